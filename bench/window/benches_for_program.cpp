@@ -127,16 +127,24 @@ void bench_map::set_wifi_countdown(int32_t half_seconds) {
   if (Tvodudoduz_graph_form* f = map_()) f->set_bench_stage_countdown(half_seconds);
 }
 
+void multitest_bench_link::listen(device_event_lists& events) {
+  const std::string name = "test benches";
+  events.interfaces_test_result.add(
+      name, [this](int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* device) {
+        interfaces_test_result(test, result, ok, device);
+      });
+  events.refresh_test_benches.add(name, [this](bool all) { refresh_test_benches(all); });
+  events.state_answer.add(name, [this](trobot_vodudoduz_parameters& device) { device_state_answer(device); });
+}
+
 void multitest_bench_link::interfaces_test_result(int32_t test, uint8_t result, uint8_t ok,
                                                   trobot_vodudoduz_parameters* device) {
   if (tdevices_bench* b = bench()) b->interfaces_test_answer(test, result, ok != 0, device);
-  next_.interfaces_test_result(test, result, ok, device);
 }
 
 void multitest_bench_link::refresh_test_benches(bool all) {
   if (tdevices_bench* b = bench(); b && bench_visible()) b->refresh_device_row(all);
   robot_bench_refresh(all);
-  next_.refresh_test_benches(all);
 }
 
 void multitest_bench_link::device_state_answer(trobot_vodudoduz_parameters& device) {
@@ -144,7 +152,6 @@ void multitest_bench_link::device_state_answer(trobot_vodudoduz_parameters& devi
     b->imu_state_answer(device);
     b->quartz_state_answer(device);
   }
-  next_.device_state_answer(device);
 }
 
 void selfcal_to_bench::stage_result(int32_t stage, bool passed, bool result_present) {
@@ -276,8 +283,13 @@ void robot_bench_stage_windows::realtime_player_off() {
   if (Tvodudoduz_graph_form* f = map_()) f->update();
 }
 
-void robot_bench_oscilloscope_turns::selected_device_turn(trobot_vodudoduz_parameters& device) {
-  if (!dynamic_cast<trobot_vodudoduz_parameters_robot*>(&device)) return next_.selected_device_turn(device);
+void robot_bench_oscilloscope_turns::listen(device_event_lists& events) {
+  events.selected_robot_turn.add("robot bench oscilloscope stage",
+                                 [this](trobot_vodudoduz_parameters& robot) { selected_robot_turn(robot); });
+}
+
+void robot_bench_oscilloscope_turns::selected_robot_turn(trobot_vodudoduz_parameters& robot) {
+  (void)robot;
   Tusound_rx_form* w = oscilloscope_();
   trobot_bench* b = robot_bench();
   trobots_list* list = robots_list();

@@ -8,8 +8,7 @@
 
 #include "bench/multitest/devices_bench_links.h"
 #include "bench/robot/robot_bench_links.h"
-#include "devices/links/bench_link.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/selfcal/selfcal_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
@@ -85,13 +84,14 @@ class bench_map final : public devices_bench_map {
 };
 
 // The device code's interfaces-test and state answers and the selection's news reach the
-// beacon bench, then whatever was plugged before.
-class multitest_bench_link final : public bench_pass_on {
+// beacon bench (the selection's the robot bench too), as device events they listen to.
+class multitest_bench_link final {
  public:
-  using bench_pass_on::bench_pass_on;
-  void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* device) override;
-  void refresh_test_benches(bool all) override;
-  void device_state_answer(trobot_vodudoduz_parameters& device) override;
+  // Registers the benches for the device events they follow.
+  void listen(device_event_lists& events);
+  void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* device);
+  void refresh_test_benches(bool all);
+  void device_state_answer(trobot_vodudoduz_parameters& device);
 };
 
 class selfcal_to_bench final : public selfcal_bench {
@@ -146,11 +146,13 @@ class robot_bench_stage_windows final : public robot_bench_windows {
 // A selected robot's polling beat reaches the oscilloscope as the beat of the device the
 // robot bench's stage reads, and no other window; without the bench's stage it reaches
 // nothing.
-class robot_bench_oscilloscope_turns final : public diagnostics_pass_on {
+class robot_bench_oscilloscope_turns final {
  public:
-  robot_bench_oscilloscope_turns(diagnostics_link& next, oscilloscope_window_getter oscilloscope)
-      : diagnostics_pass_on(next), oscilloscope_(oscilloscope) {}
-  void selected_device_turn(trobot_vodudoduz_parameters& device) override;
+  explicit robot_bench_oscilloscope_turns(oscilloscope_window_getter oscilloscope)
+      : oscilloscope_(oscilloscope) {}
+  // Registers the bench for the selected robot's beats.
+  void listen(device_event_lists& events);
+  void selected_robot_turn(trobot_vodudoduz_parameters& robot);
 
  private:
   oscilloscope_window_getter oscilloscope_;

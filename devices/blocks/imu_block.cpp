@@ -8,6 +8,7 @@
 #include "devices/blocks/block_gates.h"
 #include "devices/blocks/fusion_params.h"
 #include "devices/blocks/scaled_fields.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/block_requests.h"
@@ -217,7 +218,7 @@ imu_parameters imu_write_base(const trobot_vodudoduz_parameters& d) {
   imu_parameters r = d.kept_answer<imu_parameters>().value_or(imu_parameters{});
   for (auto& t : r.tables) t.changed = 0;
   r.extra_a_changed = r.extra_b_changed = 0;
-  const int32_t averaging = device_links().diagnostics->accel_calibration_averaging();
+  const int32_t averaging = device_events().accel_calibration_averaging.first_answer().value_or(-1);
   if (averaging >= 0) store<uint8_t>(r, 28, uint8_t(averaging));
   return r;
 }
@@ -274,7 +275,7 @@ void apply_imu_answer(trobot_vodudoduz_parameters& d, const imu_parameters& r) {
     if (kept.same_unit() && imu_rows_changed(d)) d.imu_write_pending = true;
   }
   d.imu_accel_calibration = load<uint8_t>(r, 28);
-  device_links().diagnostics->accel_calibration_value(d, d.imu_accel_calibration);
+  device_events().accel_calibration_value.notify(d, d.imu_accel_calibration);
   const uint8_t type = load<uint8_t>(r, 30);
   int32_t entry = 0;
   if (device_type_is_new_gen(d.type_code, d.variant)) {

@@ -14,6 +14,7 @@
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
@@ -26,6 +27,11 @@ namespace vz {
 using namespace netgate;
 
 namespace {
+
+// The receive oscilloscope's settings while a window answers, else the neutral ones.
+oscilloscope_router_values oscilloscope_router() {
+  return device_events().oscilloscope_router.first_answer().value_or(oscilloscope_router_values{});
+}
 
 std::string& refusal_text() {
   static std::string text;
@@ -137,10 +143,10 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
   p.word3 = uint16_t(int_of(r.max_conditional_deviation));
   p.word7 = uint16_t(int_of(r.max_triangle_deviation));
   // The modem keeps the battery test's group and mode, so the devices under test know it.
-  bench_link& bench = *device_links().bench;
-  const bool battery = bench.battery_test_running();
-  p.byte6 = battery_test_byte(battery, battery ? bench.battery_test_group() : 0,
-                              battery ? bench.battery_test_discharge() : true);
+  const device_event_lists& benches = device_events();
+  const bool battery = benches.battery_test_running.any_of();
+  p.byte6 = battery_test_byte(battery, battery ? benches.battery_test_group.first_answer().value_or(0) : 0,
+                              battery ? benches.battery_test_discharge.first_answer().value_or(true) : true);
   p.byte17 = selected_address_byte(d);
   uint32_t cw = 1u << 1;
   if (int_of(r.architecture) == 2 && !(r.architecture && r.architecture->mismatch)) cw |= 1u << 0;
@@ -196,7 +202,7 @@ router_params pack_router_params(const trobot_vodudoduz_parameters& d) {
   p.bytes43[2] = uint8_t(scaled(float_of(r.track_dot_color_change_coef), 10));
   // The receive oscilloscope's window: the modem takes only two bits of display mode, so
   // the last mode goes out as the one before it.
-  const oscilloscope_router_values o = device_links().diagnostics->oscilloscope_router();
+  const oscilloscope_router_values o = oscilloscope_router();
   p.value22 = o.shift_cm;
   p.count24 = o.scale;
   p.mode22 = uint8_t(o.display_mode > 3 ? 3 : o.display_mode < 0 ? 0 : o.display_mode);
@@ -209,7 +215,7 @@ void pack_router_params2(const trobot_vodudoduz_parameters& d, bool frequency_gr
   p.second_float4 = 0;
   uint8_t* b = p.second_bytes8;
   std::memset(b, 0, sizeof p.second_bytes8);
-  b[0] = uint8_t(device_links().diagnostics->oscilloscope_router().skip_count);
+  b[0] = uint8_t(oscilloscope_router().skip_count);
   b[1] = frequency_group ? (on(r.ultrasonic_frequencies_measure_mode) ? 0x80 : 0) : 255;
   b[2] = on(r.advanced_map_build) ? 1 : 0;
   b[3] = uint8_t(int_of(r.map_build_candidate_live_time));
@@ -415,9 +421,9 @@ void router_write_done(trobot_vodudoduz_parameters& d, bool first_block, bool se
     for (tvodudoduz_parameter* row : first_block_rows(d.rows)) settle(row);
     d.router_write_pending = false;
     d.router_params_written = true;  // the system check compares the architecture once
-    device_links().diagnostics->router_params_written();
+    device_events().router_params_written.notify();
     d.battery_router_write_asked = false;
-    device_links().bench->battery_modem_settings_written();
+    device_events().battery_modem_settings_written.notify();
     if (d.map_upload_mark & d.kMapLoadRouter) {
       device_links().map_data->map_load_progress_step(d, "modem settings");
       d.map_upload_mark &= ~uint32_t(d.kMapLoadRouter);

@@ -11,8 +11,8 @@
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/blocks/row_fields.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
-#include "devices/links/diagnostics_link.h"
 #include "devices/links/live_link.h"
 #include "devices/links/map_links.h"
 #include "devices/records/device_record.h"
@@ -122,20 +122,20 @@ lidar_readings g_lidars{};
 // whose status is not 0; that chart is fed whether it shows or not).
 void state_to_sensor_charts(trobot_vodudoduz_parameters& d, const state_fields& f, const uint8_t* raw,
                             state_layout layout, bool modem) {
-  diagnostics_link& windows = *device_links().diagnostics;
+  device_event_lists& windows = device_events();
   if (!modem && layout == state_layout::robot) {
     if ((f.compass[0] != 0 || f.compass[1] != 0 || f.compass[2] != 0) &&
-        windows.sensor_window_shown(sensor_window::compass))
-      windows.sensor_sample(sensor_window::compass, f.compass[0], f.compass[1], f.compass[2]);
+        windows.sensor_window_shown.any_of(sensor_window::compass))
+      windows.sensor_sample.notify(sensor_window::compass, f.compass[0], f.compass[1], f.compass[2]);
     const bool selected_device0 = d.is_device0() && d.devices_list && d.devices_list->is_selected(&d);
-    if (selected_device0 && windows.sensor_window_shown(sensor_window::accelerometer))
-      windows.sensor_sample(sensor_window::accelerometer, f.accel[0], f.accel[1], f.accel[2]);
+    if (selected_device0 && windows.sensor_window_shown.any_of(sensor_window::accelerometer))
+      windows.sensor_sample.notify(sensor_window::accelerometer, f.accel[0], f.accel[1], f.accel[2]);
   }
   if (device_type_is_lidars(d.type_code)) {
     g_lidars = decode_lidar_readings(raw);
     float first[3]{};
     for (size_t i = 0; i < 3; ++i) first[i] = g_lidars[i].status == 0 ? float(g_lidars[i].distance) : 0.0f;
-    windows.sensor_sample(sensor_window::gyroscope, first[0], first[1], first[2]);
+    windows.sensor_sample.notify(sensor_window::gyroscope, first[0], first[1], first[2]);
   }
 }
 
@@ -230,9 +230,9 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
 
   // Supply and its flags.
   const int32_t mv = supply_millivolts(f.supply_word, d.type_code, d.variant);
-  if (mv != 0) device_links().diagnostics->supply_voltage(d.radio_address, float(mv / 1000.0));
-  if (mv != 0 && !modem && device_links().bench->battery_test_running())
-    device_links().bench->battery_sample(d.radio_address, mv);
+  if (mv != 0) device_events().supply_voltage.notify(d.radio_address, float(mv / 1000.0));
+  if (mv != 0 && !modem && device_events().battery_test_running.any_of())
+    device_events().battery_sample.notify(d.radio_address, mv);
   if (mv != 0 || modem) {
     put(rows.supply_voltage, mv / 1000.0);
   } else {
@@ -313,7 +313,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
       d.angle_lock.update_level(raw[22], mono_now());
   }
   // The test bench's IMU and clock rows follow the flags of its device.
-  device_links().bench->device_state_answer(d);
+  device_events().state_answer.notify(d);
 
   // A tarnex on the port reports its super-map's frozen state and asks to be read; a read
   // under way answers that ask already.

@@ -14,17 +14,15 @@ device_link_set defaults_set() {
   static map_data_stand_in map_data;
   static live_stand_in live;
   static firmware_stand_in firmware;
-  static diagnostics_stand_in diagnostics;
   static robots_stand_in robots;
-  static bench_stand_in bench;
   static automation_stand_in automation;
   static device_list_stand_in device_list;
   static record_rows_stand_in rows;
   static defaults_stand_in defaults;
   static user_payload_stand_in payloads;
   static path_upload_pacer_stand_in path_upload;
-  return {&port,   &shell, &map_view,   &map_data,    &live, &firmware, &diagnostics, &robots,
-          &bench,  &automation, &device_list, &rows, &defaults, &payloads, &path_upload};
+  return {&port,       &shell,       &map_view, &map_data, &live,     &firmware,   &robots,
+          &automation, &device_list, &rows,     &defaults, &payloads, &path_upload};
 }
 
 template <class Link>
@@ -47,11 +45,11 @@ void reset_device_links() { device_links() = defaults_set(); }
 
 std::vector<const stand_in*> device_stand_ins_in_use() {
   const device_link_set& l = device_links();
-  const stand_in* all[] = {as_stand_in(l.port),        as_stand_in(l.shell),       as_stand_in(l.map_view),
-                           as_stand_in(l.map_data),    as_stand_in(l.live),        as_stand_in(l.firmware),
-                           as_stand_in(l.diagnostics), as_stand_in(l.robots),      as_stand_in(l.bench),
-                           as_stand_in(l.automation),  as_stand_in(l.device_list), as_stand_in(l.rows),
-                           as_stand_in(l.defaults),    as_stand_in(l.payloads),    as_stand_in(l.path_upload)};
+  const stand_in* all[] = {as_stand_in(l.port),       as_stand_in(l.shell),      as_stand_in(l.map_view),
+                           as_stand_in(l.map_data),   as_stand_in(l.live),       as_stand_in(l.firmware),
+                           as_stand_in(l.robots),     as_stand_in(l.automation), as_stand_in(l.device_list),
+                           as_stand_in(l.rows),       as_stand_in(l.defaults),   as_stand_in(l.payloads),
+                           as_stand_in(l.path_upload)};
   std::vector<const stand_in*> found;
   for (const stand_in* s : all)
     if (s) found.push_back(s);

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "devices/links/automation_link.h"
-#include "devices/links/bench_link.h"
 #include "devices/links/device_list_link.h"
-#include "devices/links/diagnostics_link.h"
 #include "devices/links/firmware_link.h"
 #include "devices/links/live_link.h"
 #include "devices/links/map_links.h"
@@ -28,9 +26,7 @@ struct device_link_set {
   map_data_link* map_data;
   live_link* live;
   firmware_link* firmware;
-  diagnostics_link* diagnostics;
   robots_link* robots;
-  bench_link* bench;
   automation_link* automation;
   device_list_link* device_list;
   record_rows_link* rows;

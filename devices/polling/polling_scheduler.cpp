@@ -8,8 +8,8 @@
 #include "devices/blocks/block_operations.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
-#include "devices/links/diagnostics_link.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/requests/async_items.h"
 #include "tessaro.h"
@@ -119,7 +119,7 @@ void tpolling_scheduler::polling_tick() {
     if (d.wake_countdown == 0) return;
     --d.wake_countdown;
     d.update_button();
-    if (d.wake_countdown == 0 && !d.active && port_open) device_links().diagnostics->device_not_found(d.radio_address);
+    if (d.wake_countdown == 0 && !d.active && port_open) device_events().not_found.notify(d.radio_address);
   });
   for (int a = 1; a <= trobots_list::kRobotCount; ++a) {
     trobot_vodudoduz_parameters_robot* r = list_.robot_record(a);
@@ -141,7 +141,7 @@ void tpolling_scheduler::polling_tick() {
     trobot_vodudoduz_parameters_robot* r = list_.robot_record(a);
     if (r && r->active) requests_.start(*r, poll_request::robot_files);
     // A selected robot's beat: the robot bench's oscilloscope stage reads one of its devices.
-    if (r && r->active && list_.selected_device() == r) device_links().diagnostics->selected_device_turn(*r);
+    if (r && r->active && list_.selected_device() == r) device_events().selected_robot_turn.notify(*r);
   }
   // The robot window's waypoint upload sends its next item once the last one was taken.
   path_upload_pacer& upload = *device_links().path_upload;
@@ -169,14 +169,14 @@ void tpolling_scheduler::poll_device(trobot_vodudoduz_parameters& d, int32_t i, 
 
   // The receive oscilloscope paces its dumps by the beats that reach the selected device,
   // asleep or not (it says so in its caption).
-  if (selected && list_.selected_is_not_robot()) device_links().diagnostics->selected_device_turn(d);
-  device_links().diagnostics->device_turn(d);
+  if (selected && list_.selected_is_not_robot()) device_events().selected_turn.notify(d);
+  device_events().turn.notify(d);
 
   radio_block_write_step(d, d.radio_block);
   if (has_second_radio_block(d)) radio_block_write_step(d, d.radio_tx_block);
 
   // The accelerometer calibration takes kind-2 readings of every device but a robot.
-  if (device_links().diagnostics->accel_calibration_shown() && !is_robot_type(d))
+  if (device_events().accel_calibration_shown.any_of() && !is_robot_type(d))
     requests_.start(d, poll_request::ext_state_read, kAccelCalibrationMode, 1);
 
   if (is_robot_type(d) && robot_poll_toggle) requests_.start(d, poll_request::state_read, state_read_mode());
@@ -264,7 +264,7 @@ void tpolling_scheduler::turn_reads(trobot_vodudoduz_parameters& d, bool own_mod
     // The self-calibration state is read once; afterwards only while a calibration the
     // device confirmed runs, which the self-calibration window follows.
     if (!device_type_is_new_gen(d.type_code, d.variant) &&
-        (!d.selfcal_read || device_links().diagnostics->selfcal_poll_wanted(checks::address_row(d))))
+        (!d.selfcal_read || device_events().selfcal_poll_wanted.any_of(checks::address_row(d))))
       requests_.start(d, poll_request::selfcal_read);
   }
   if (d.is_device0()) {
@@ -338,18 +338,18 @@ void tpolling_scheduler::max_rate_tick() {
   ++max_rate_beats;
   if (fast_coordinates_mode() || device_type_is_tarnex(d0->type_code))
     requests_.start(*d0, poll_request::coordinates_pack);
-  diagnostics_link& windows = *device_links().diagnostics;
-  if (windows.accel_calibration_shown() && !is_robot_type(*d0))
+  device_event_lists& windows = device_events();
+  if (windows.accel_calibration_shown.any_of() && !is_robot_type(*d0))
     requests_.start(*d0, poll_request::ext_state_read, kAccelCalibrationMode, 1);
   // The accelerometer chart follows device 0's state at the fastest beat.
-  if (windows.sensor_window_shown(sensor_window::accelerometer))
+  if (windows.sensor_window_shown.any_of(sensor_window::accelerometer))
     requests_.start(*d0, poll_request::state_read, kSensorStateMode);
   trobot_vodudoduz_parameters* selected = list_.selected_device();
   if (selected && !list_.selected_is_robot()) {
     const bool robot_39 = device_type_is_robot_39(selected->type_code);
     const bool robot_38 = device_type_is_robot_38(selected->type_code) && selected != d0;
     if (robot_39 || robot_38) requests_.start(*selected, poll_request::ext_state_read, state_read_mode(), 2);
-    if (selected == d0 && windows.gyroscope_turbo()) requests_.start(*d0, poll_request::gyro_read);
+    if (selected == d0 && windows.gyroscope_turbo.any_of()) requests_.start(*d0, poll_request::gyro_read);
   }
 }
 

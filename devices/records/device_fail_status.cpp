@@ -4,6 +4,7 @@
 
 #include "base/state/busy_predicates.h"
 #include "base/util/mono_clock.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 
@@ -46,7 +47,7 @@ int32_t tdevice_fail_status::status() const {
   if (busy_any() || links.map_view->stream_capture_on() || (owner_ && owner_->sleeping)) return kFailFine;
   const double age = mono_now() - time;
   if (age > limits().lost && expired) return kFailLost;
-  const double timed_out = links.bench->battery_test_running() ? 5.0 : limits().timed_out;
+  const double timed_out = device_events().battery_test_running.any_of() ? 5.0 : limits().timed_out;
   if (age > timed_out && expired) return kFailTimedOut;
   return good ? kFailFine : kFailFailing;
 }

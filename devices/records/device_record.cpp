@@ -15,6 +15,7 @@
 #include "base/util/mono_clock.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/defaults/defaults_unit.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "tessaro.h"
@@ -359,7 +360,7 @@ bool trobot_vodudoduz_parameters::no_connection_state() {
     failed_exchanges = 0;
     return false;
   }
-  if (failed_exchanges > 0 && !device_links().diagnostics->ultrasound_receive_windows_visible() &&
+  if (failed_exchanges > 0 && !device_events().receive_windows_shown.any_of() &&
       !identification_reads_pending() && !block_write_pending() && init_confirmed()) {
     failed_exchanges = 0;
   }

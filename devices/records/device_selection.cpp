@@ -9,6 +9,7 @@
 #include "base/util/switches.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
@@ -140,7 +141,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     device_links().map_data->select_submap_of_device(*next);
     stage("ssd_reselect_submap");
     selected_ = next;
-    if (device_type_is_uwb_beacon(next->type_code)) device_links().diagnostics->uwb_calibration_follow(*next);
+    if (device_type_is_uwb_beacon(next->type_code)) device_events().uwb_beacon_selected.notify(*next);
   }
 
   if (!multi) {
@@ -152,7 +153,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   }
   refresh_multi_selection_buttons();
   if (relayout_on_select && presenter) presenter->relayout();
-  device_links().bench->refresh_test_benches(false);
+  device_events().refresh_test_benches.notify(false);
   if (remembered) remembered->update_button();
   scroll_into_view(selected_);
   device_links().live->follow_selected_port_unit(selected_);
@@ -162,7 +163,7 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     robot->update_current_robot();
   }
   device_links().payloads->device_selected(selected_);
-  device_links().diagnostics->device_selected(selected_device());
+  device_events().selected.notify(selected_device());
 
   // A member modem's record selected: the super-map's panel shows its modem and the
   // record takes device 0's place.
@@ -172,7 +173,8 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
     device_links().map_data->supermap_select_modem(int32_t(at - m.begin()));
     enter_retranslator_mode();
   }
-  if (selected_ && ::device_type_is_rovik(selected_->type_code)) device_links().diagnostics->rovik_status_follow(*selected_);
+  if (selected_ && ::device_type_is_rovik(selected_->type_code))
+    device_events().mobile_beacon_selected.notify(*selected_);
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
   if (selected_) selected_->update_applicability(false);
   tlist_rows& r = list_rows_;

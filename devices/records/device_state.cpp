@@ -9,6 +9,7 @@
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
 #include "base/util/switches.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
@@ -282,8 +283,7 @@ void trobot_vodudoduz_parameters::update_button() {
   }
 
   const int32_t c = communication_status.status();
-  bool monitored = active && !sleeping && n != 0 && !device_links().diagnostics->ultrasound_receive_windows_visible() &&
-                   c != 0;
+  bool monitored = active && !sleeping && n != 0 && !device_events().receive_windows_shown.any_of() && c != 0;
   const int phase = list.blink_counter & 1;
   auto assign = [&](int32_t s) {
     state = s;

@@ -13,6 +13,7 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_settings.h"
 #include "devices/blocks/ultrasound_block.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
@@ -20,8 +21,8 @@
 #include "devices/records/applicability_inputs.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
-#include "devices/records/waiting_edits.h"
 #include "devices/records/robots_list.h"
+#include "devices/records/waiting_edits.h"
 
 namespace vz {
 
@@ -284,7 +285,7 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   set_na(r.real_time_player_for_gaps, !in.bit0);
   set_na({r.window_of_averaging, r.distance_filter}, in.bit0);
   set_na(r.max_roviks_readout, !(in.bit0 || in.cap5));
-  device_links().diagnostics->imu_log_beacons_changed();
+  device_events().identity_taken.notify();
   if (unchanged) return false;
 
   // ---- The whole pass ----
@@ -407,7 +408,7 @@ bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* 
   set_vis({r.roviks_pairing, r.rovik_location_shift}, f.beacon_family != 0);
   set_vis(r.alarm_settings, t == 51);
   // The open test benches read the selected device's test row again.
-  device_links().bench->refresh_test_benches(false);
+  device_events().refresh_test_benches.notify(false);
   set_vis(r.ultrasonic_frequency, !(in.is_modem_x || f.types52_53 || in.rcu));
   set_vis({r.robot_speed,
            r.acceleration_time,

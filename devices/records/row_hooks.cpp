@@ -2,6 +2,7 @@
 // to the row's new value every time, so a device's answer and the operator's change leave
 // the same picture; the panel is laid out again only for the record it shows.
 #include "base/device_helpers/device_type_helpers.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/params/identity_rows.h"
 #include "devices/records/applicability_inputs.h"
@@ -123,7 +124,7 @@ void trobot_vodudoduz_parameters::hook_row_set(row_hook hook, int32_t index) {
       if (index == 0) device_links().live->debug_regs_log_close();
       return;
     case row_hook::selfcal_window:
-      device_links().diagnostics->open_selfcal_window(*this, 0);
+      device_events().selfcal_window_asked.notify(*this, 0);
       return;
     case row_hook::system_check:
       device_links().device_list->run_system_check();

@@ -11,13 +11,14 @@
 #include "base/util/switches.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/state_answer.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/links/radio_stats_link.h"
+#include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
+#include "devices/params/text_rows.h"
 #include "devices/records/applicability.h"
 #include "devices/records/applicability_inputs.h"
-#include "devices/params/choice_rows.h"
-#include "devices/params/text_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 
@@ -106,7 +107,7 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
     }
     update_button();
     mark_identification_unread();
-    device_links().bench->battery_device_changed();
+    device_events().battery_device_changed.notify();
     // A radio beacon, mobile beacon or odometer behind the modem gets no state read: its
     // supply, temperature and signal come with the short telemetry read.
     short_telemetry = is_radio_device() && !is_device0() &&

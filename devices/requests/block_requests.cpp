@@ -7,17 +7,18 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
-#include "devices/blocks/network_blocks.h"
-#include "devices/blocks/row_fields.h"
 #include "devices/blocks/control_block.h"
-#include "devices/links/device_links.h"
-#include "devices/records/robots_list.h"
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/ekf_block.h"
 #include "devices/blocks/identification.h"
 #include "devices/blocks/imu_block.h"
+#include "devices/blocks/network_blocks.h"
+#include "devices/blocks/row_fields.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/blocks/ultrasound_block.h"
+#include "devices/links/device_events.h"
+#include "devices/links/device_links.h"
+#include "devices/records/robots_list.h"
 
 namespace vz {
 
@@ -147,12 +148,12 @@ void trobot_async_read_state_data::answered() {
   if (!ok || !device) return;
   if (const auto answer = device->kept_answer<robot_state_data>()) {
     apply_state_answer(*device, *answer, state_layout::robot);
-    device_links().bench->state_data_block(*device, answer->raw_state);
+    device_events().state_data_block.notify(*device, answer->raw_state);
   }
   // The spectrum scan takes each of device 0's answers as the sample of the frequency
   // the scanned unit was tuned to last.
   if (device->is_device0() && device_type_is_modem_or_tarnex(device->type_code) && device->rows.rssi)
-    device_links().diagnostics->radio_scan_sample(device->rows.rssi->value());
+    device_events().radio_scan_sample.notify(device->rows.rssi->value());
 }
 
 const request_traits& trobot_async_read_state_ext_data::traits() const {
@@ -181,14 +182,14 @@ void trobot_async_read_state_ext_data::answered() {
   }
   // Kind 0 of the selected device feeds the accelerometer chart; kind 2 carries the steady
   // readings the calibration collects (the flag bit stays as the last kind 0 or 1 page set it).
-  diagnostics_link& windows = *device_links().diagnostics;
+  device_event_lists& windows = device_events();
   const bool selected = device->owner && device->owner->selected_device() == device;
-  if (selected && record.block_kind == 0 && windows.sensor_window_shown(sensor_window::accelerometer))
-    windows.sensor_sample(sensor_window::accelerometer, float(record.first_block[0]), float(record.first_block[1]),
-                          float(record.first_block[2]));
-  if (selected && record.block_kind == 2 && windows.accel_calibration_shown())
-    windows.accel_calibration_sample(float(record.third_block[0]), float(record.third_block[1]),
-                                     float(record.third_block[2]), record.block_flag);
+  if (selected && record.block_kind == 0 && windows.sensor_window_shown.any_of(sensor_window::accelerometer))
+    windows.sensor_sample.notify(sensor_window::accelerometer, float(record.first_block[0]),
+                                 float(record.first_block[1]), float(record.first_block[2]));
+  if (selected && record.block_kind == 2 && windows.accel_calibration_shown.any_of())
+    windows.accel_calibration_sample.notify(float(record.third_block[0]), float(record.third_block[1]),
+                                            float(record.third_block[2]), record.block_flag);
 }
 
 // ---- Ultrasound or UWB parameters ----

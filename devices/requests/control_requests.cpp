@@ -11,6 +11,7 @@
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -132,9 +133,9 @@ void trobot_async_read_rovik_usb_oscill::answer() {
   if (!ok || !device) return;
   device->keep_answer(record);
   const uint8_t sequence = sequence_of(record);
-  diagnostics_link& windows = *device_links().diagnostics;
-  if (windows.receive_window_counts_frames())
-    windows.receive_window_lost_frames(lost_usb_oscill_frames(previous_sequence, sequence, first_frame));
+  device_event_lists& windows = device_events();
+  if (windows.receive_window_counts_frames.any_of())
+    windows.receive_frames_lost.notify(lost_usb_oscill_frames(previous_sequence, sequence, first_frame));
   previous_sequence = sequence;
   first_frame = false;
 }
@@ -172,7 +173,7 @@ bool trobot_async_read_interfaces_test_res::prepare(exchange_job& job) {
 }
 
 void trobot_async_read_interfaces_test_res::answer() {
-  device_links().bench->interfaces_test_result(test_number, result, uint8_t(ok), device);
+  device_events().interfaces_test_result.notify(test_number, result, uint8_t(ok), device);
 }
 
 // ---- Reset ----

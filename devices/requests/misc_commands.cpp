@@ -10,6 +10,7 @@
 #include "base/queue/async_queue_db.h"
 #include "base/util/colors.h"
 #include "base/util/type_name.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
@@ -529,7 +530,7 @@ void trobot_async_write_misc_commands::finish_command() {
   if (code == misc::kRouterTimings)
     links.automation->router_timings_done(ok, uint8_t(timings_bytes_), display_name(device));
   if (code == misc::kRadioScan) {
-    links.diagnostics->radio_scan_started(ok);
+    device_events().radio_scan_started.notify(ok);
     if (device0) device0->request<trobot_async_read_state_data>().start_mode(2);
   }
   if (code == misc::kArchitecture && device) device->rows.architecture->set_modified_as(false, false);

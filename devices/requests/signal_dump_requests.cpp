@@ -1,6 +1,7 @@
 #include "devices/requests/signal_dump_requests.h"
 
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 
 namespace vz {
@@ -40,7 +41,7 @@ bool trobot_async_ultrasound_selfrcv_data_read::start() {
 }
 
 void trobot_async_ultrasound_selfrcv_data_read::prepare_call() {
-  window_ = device_links().diagnostics->selftest_window();
+  window_ = device_events().selftest_window.first_answer().value_or(selftest_window_options{});
   modem_sent_ = modem;
 }
 

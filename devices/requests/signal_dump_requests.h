@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "devices/requests/record_request.h"
 #include "tessaro.h"
 

@@ -9,9 +9,13 @@ void rows_with_register_view::apply_radio_regs(trobot_vodudoduz_parameters& devi
   if (view) view->show_registers(set.registers);
 }
 
-void diagnostics_with_mismatch::device_selected(const trobot_vodudoduz_parameters* device) {
+void mismatch_follows_selection::listen(device_event_lists& events) {
+  events.selected.add("parameter mismatch window",
+                      [this](const trobot_vodudoduz_parameters* device) { device_selected(device); });
+}
+
+void mismatch_follows_selection::device_selected(const trobot_vodudoduz_parameters* device) {
   if (view && device) view->report_parameter_mismatch(*device);
-  next_.device_selected(device);
 }
 
 }  // namespace vz

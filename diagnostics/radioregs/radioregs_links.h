@@ -1,15 +1,15 @@
 // What the radio registers, beacons list and parameter mismatch windows need of the rest,
 // and how the device code reaches them: the device list the beacons list reads; the rows
-// link's register block answers and the diagnostics link's selection, each laid over the
-// link plugged before and handed on.
+// link's register block answers, laid over the link plugged before and handed on, and the
+// selection, which the mismatch window listens to.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "base/state/stand_ins.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_list_link.h"
-#include "devices/links/diagnostics_link.h"
 #include "diagnostics/radioregs/radio_regs_table.h"
 
 namespace vz {
@@ -53,11 +53,12 @@ class mismatch_view {
   virtual void report_parameter_mismatch(const trobot_vodudoduz_parameters& device) = 0;
 };
 
-// A newly selected device is reported to the mismatch view, then the call goes on.
-class diagnostics_with_mismatch final : public diagnostics_pass_on {
+// A newly selected device is reported to the mismatch view.
+class mismatch_follows_selection final {
  public:
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void device_selected(const trobot_vodudoduz_parameters* device) override;
+  // Registers the view for the selection.
+  void listen(device_event_lists& events);
+  void device_selected(const trobot_vodudoduz_parameters* device);
   mismatch_view* view = nullptr;
 };
 

@@ -63,17 +63,25 @@ void selfcal_block_windows::selfcal_command_done(const trobot_vodudoduz_paramete
   window_.command_done(command);
 }
 
-void selfcal_diagnostics::open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) {
-  next_.open_selfcal_window(device, mode);
+void selfcal_follows_devices::listen(device_event_lists& events) {
+  const std::string name = "self-calibration window";
+  events.selfcal_window_asked.add(name, [this](const trobot_vodudoduz_parameters& device, int32_t mode) {
+    open_selfcal_window(device, mode);
+  });
+  events.selfcal_poll_wanted.add(name, [this](int32_t address) { return selfcal_poll_wanted(address); });
+  events.selected.add(name, [this](const trobot_vodudoduz_parameters* device) { device_selected(device); });
+}
+
+void selfcal_follows_devices::open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) {
+  (void)device;
   window_.open_window(mode);
 }
 
-bool selfcal_diagnostics::selfcal_poll_wanted(int32_t address) {
-  return window_.selfcal_poll_wanted(address) || next_.selfcal_poll_wanted(address);
+bool selfcal_follows_devices::selfcal_poll_wanted(int32_t address) {
+  return window_.selfcal_poll_wanted(address);
 }
 
-void selfcal_diagnostics::device_selected(const trobot_vodudoduz_parameters* device) {
-  next_.device_selected(device);
+void selfcal_follows_devices::device_selected(const trobot_vodudoduz_parameters* device) {
   window_.device_selected(device ? device->selfcal_state : std::array<uint8_t, 34>{});
 }
 

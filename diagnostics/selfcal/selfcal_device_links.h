@@ -1,13 +1,13 @@
 // The self-calibration window on the device model: the selected device of the device
-// list and its self-calibration requests, and the two device-side links through which
-// the device code reaches the window (block answers, polling and selection). Each of the
-// two is plugged over whatever the link held before and passes every other call on to it.
+// list and its self-calibration requests, and how the device code reaches the window: the
+// block answers, plugged over whatever the link held before and passing every other call
+// on to it, and the device events (polling and selection) it listens to.
 #pragma once
 
 #include <cstdint>
 
 #include "devices/blocks/debug_block.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/selfcal/selfcal_links.h"
 
 namespace vz {
@@ -36,12 +36,14 @@ class selfcal_block_windows final : public block_windows_pass_on {
 };
 
 // The amplifier-limit row opens the window; the polling and the selection ask it.
-class selfcal_diagnostics final : public diagnostics_pass_on {
+class selfcal_follows_devices final {
  public:
-  selfcal_diagnostics(diagnostics_link& rest, selfcal_window& window) : diagnostics_pass_on(rest), window_(window) {}
-  void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode) override;
-  bool selfcal_poll_wanted(int32_t address) override;
-  void device_selected(const trobot_vodudoduz_parameters* device) override;
+  explicit selfcal_follows_devices(selfcal_window& window) : window_(window) {}
+  // Registers the window for the device events it follows.
+  void listen(device_event_lists& events);
+  void open_selfcal_window(const trobot_vodudoduz_parameters& device, int32_t mode);
+  bool selfcal_poll_wanted(int32_t address);
+  void device_selected(const trobot_vodudoduz_parameters* device);
 
  private:
   selfcal_window& window_;

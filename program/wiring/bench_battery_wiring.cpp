@@ -13,8 +13,8 @@
 #include "bench/battery/window/battery_for_program.h"
 #include "bench/battery/window/battery_test_form.h"
 #include "bench/window/benches_for_program.h"
+#include "devices/links/device_events.h"
 #include "map/assistant/abm_assistant.h"
-#include "devices/links/device_links.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -41,8 +41,8 @@ void open_battery_test_window() {
 
 void wire_bench_battery() {
   static battery_list_devices devices;
-  static battery_bench_link bench(*device_links().bench, [] { return g_window.data(); });
-  device_links().bench = &bench;
+  static battery_bench_link bench([] { return g_window.data(); });
+  bench.listen(device_events());
   register_window("Tbattery_test_form", [](QWidget* main) -> QWidget* {
     g_window = new Tbattery_test_form(devices, main);
     return g_window;

@@ -20,7 +20,7 @@
 #include "bench/rssi/window/rssi_test_form.h"
 #include "bench/run_folder.h"
 #include "bench/window/benches_for_program.h"
-#include "devices/links/device_links.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/selfcal/selfcal_links.h"
@@ -69,8 +69,8 @@ void wire_bench_multitest() {
       [] { return tests_folder(); }, [] { return tests_run_folder(); },
       &beacon_bench_warn);
   devices_bench_links().results = &results;
-  static multitest_bench_link link(*device_links().bench);
-  device_links().bench = &link;
+  static multitest_bench_link link;
+  link.listen(device_events());
   static selfcal_to_bench selfcal;
   selfcal_links().bench = &selfcal;
   static selftest_to_bench selftest;

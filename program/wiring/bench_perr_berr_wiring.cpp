@@ -8,7 +8,7 @@
 #include "app/shell/window_registry.h"
 #include "bench/perr_berr/perr_berr_list.h"
 #include "bench/perr_berr/window/radio_perr_berr_form.h"
-#include "devices/links/device_links.h"
+#include "devices/links/device_events.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -21,8 +21,8 @@ QPointer<Tradio_perr_berr_form> g_window;
 
 void wire_bench_perr_berr() {
   static perr_berr_list_devices devices;
-  static perr_berr_bench_link bench(*device_links().bench, [] { return g_window.data(); });
-  device_links().bench = &bench;
+  static perr_berr_bench_link bench([] { return g_window.data(); });
+  bench.listen(device_events());
   register_window("Tradio_perr_berr_form", [](QWidget* main) -> QWidget* {
     g_window = new Tradio_perr_berr_form(devices, main);
     return g_window;

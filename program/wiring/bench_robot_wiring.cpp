@@ -13,18 +13,16 @@
 #include "bench/robot/window/robot_bench_form.h"
 #include "bench/run_folder.h"
 #include "bench/window/benches_for_program.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/kubrel/kubrel_links.h"
 
 namespace vz {
 
-void plug_robot_bench_oscilloscope_turns() {
-  static robot_bench_oscilloscope_turns turns(*device_links().diagnostics, &receive_oscilloscope_window);
-  device_links().diagnostics = &turns;
-}
-
 void wire_bench_robot() {
+  static robot_bench_oscilloscope_turns turns(&receive_oscilloscope_window);
+  turns.listen(device_events());
   static bench_robot_devices devices;
   static robot_bench_stage_windows windows(&receive_oscilloscope_window, &map_window_form);
   static kubrel_to_robot_bench kubrel(robot_bench);

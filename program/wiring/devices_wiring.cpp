@@ -86,9 +86,7 @@ void wire_devices() {
   links.map_view = &devices_map_view_link();
   links.map_data = &devices_map_data_link();
   plug_stand_in<firmware_stand_in>(links.firmware);
-  plug_stand_in<diagnostics_stand_in>(links.diagnostics);
   plug_stand_in<robots_stand_in>(links.robots);
-  plug_stand_in<bench_stand_in>(links.bench);
   // The device list's handling the device code asks for; the rest of it still stands in.
   static device_list_services_for_map list_services(&robots_list, &run_system_check_now);
   links.device_list = &list_services;

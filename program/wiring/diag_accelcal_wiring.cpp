@@ -7,6 +7,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/accelcal/accelcal_links.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
@@ -27,8 +28,8 @@ void toggle_accel_calibration_pause() {
 
 void wire_diag_accelcal() {
   static accel_cal_list_devices devices;
-  static accel_calibration_link window_link(*device_links().diagnostics, [] { return g_window.data(); });
-  device_links().diagnostics = &window_link;
+  static accel_calibration_follows_devices window_link([] { return g_window.data(); });
+  window_link.listen(device_events());
   register_window("Taccel_cal_form", [](QWidget* main) -> QWidget* {
     g_window = new Taccel_cal_form(devices, main);
     return g_window;

@@ -15,6 +15,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/imucharts/window/sensor_chart_feeds.h"
@@ -110,8 +111,8 @@ void wire_diag_imucharts() {
   devices_monitor().accel_window = &accel_check;
   static gyroscope_answers_to_charts gyro_answers(w, *block_windows_link());
   block_windows_link() = &gyro_answers;
-  static state_answers_to_charts chart_feeds(w, *device_links().diagnostics);
-  device_links().diagnostics = &chart_feeds;
+  static state_answers_to_charts chart_feeds(w);
+  chart_feeds.listen(device_events());
   static kubrel_imu_to_charts kubrel_charts(w, *kubrel_links().extras);
   kubrel_links().extras = &kubrel_charts;
   static side_windows_with_3d side(w, *window_links().side_windows, &attach_view);

@@ -8,10 +8,11 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "base/queue/async_queue_db.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
-#include "base/queue/async_queue_db.h"
 #include "base/state/global_state.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/imupp/imupp_intake.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
@@ -48,8 +49,8 @@ void wire_diag_imupp() {
   imupp_program& program = imupp();
   static imu_log_of_intake imu_log(program.devices, [] { return imupp().window.data(); });
   live_links().imu_log = &imu_log;
-  static imu_log_follows_identities identities(*device_links().diagnostics, [] { return imupp().window.data(); });
-  device_links().diagnostics = &identities;
+  static imu_log_follows_identities identities([] { return imupp().window.data(); });
+  identities.listen(device_events());
   register_window("Timu_log_form", [](QWidget* main) -> QWidget* {
     imupp_program& program = imupp();
     program.window = new Timu_log_form(program.host, program.devices, program.gui, main);

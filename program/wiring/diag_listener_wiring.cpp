@@ -1,12 +1,13 @@
 // The ultrasound listener window: registered in the creation order, opened from the Tools
-// menu, and laid over the device code's diagnostics and block-answer links so that the
-// polling beats of the selected device ask for its dumps and the dumps come back to it.
+// menu, listening to the polling beats of the selected device, which ask for its dumps, and
+// laid over the device code's block-answer link so that the dumps come back to it.
 #include <QPointer>
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/listener/listener_links.h"
 #include "diagnostics/listener/window/listener_device_hooks.h"
@@ -24,8 +25,8 @@ QPointer<Tusound_rx_listener_form> g_listener_window;
 void wire_diag_listener() {
   static listener_list_devices devices;
   listener_links().devices = &devices;
-  static listener_diagnostics_link diagnostics(*device_links().diagnostics);
-  device_links().diagnostics = &diagnostics;
+  static listener_follows_devices diagnostics;
+  diagnostics.listen(device_events());
   static listener_block_windows answers(*block_windows_link());
   block_windows_link() = &answers;
   register_window("Tusound_rx_listener_form", [](QWidget* main) -> QWidget* {

@@ -1,11 +1,12 @@
 // The beacon-pair distance window: the device list's units and the distance factors it
-// takes, and its share of the diagnostics and block-answer links laid over those plugged
-// before (the polling beats and the receive dumps).
+// takes, the polling beats it listens to, and its share of the block-answer link laid over
+// the one plugged before (the receive dumps).
 #include <QPointer>
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/pairdist/pairdist_list_devices.h"
 #include "diagnostics/pairdist/window/large_distance_form.h"
@@ -17,15 +18,16 @@ namespace vz {
 namespace {
 
 QPointer<Tlarge_distance_form> g_window;
-pairdist_diagnostics_link* g_turns = nullptr;
+pairdist_follows_devices* g_turns = nullptr;
 pairdist_block_windows* g_dumps = nullptr;
 
 }  // namespace
 
 void wire_diag_pairdist() {
   static pairdist_list_devices devices;
-  static pairdist_diagnostics_link turns(*device_links().diagnostics);
-  device_links().diagnostics = g_turns = &turns;
+  static pairdist_follows_devices turns;
+  turns.listen(device_events());
+  g_turns = &turns;
   static pairdist_block_windows dumps(*block_windows_link());
   block_windows_link() = g_dumps = &dumps;
   register_window("Tlarge_distance_form", [](QWidget* main) -> QWidget* {

@@ -5,6 +5,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/powermon/powermon_links.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
@@ -31,8 +32,8 @@ class power_monitor_devices final : public power_monitor_links {
 
 void wire_diag_powermon() {
   static power_monitor_devices devices;
-  static power_monitor_samples samples(*device_links().diagnostics, [] { return g_window.data(); });
-  device_links().diagnostics = &samples;
+  static power_monitor_samples samples([] { return g_window.data(); });
+  samples.listen(device_events());
   register_window("Tpower_monitor_form", [](QWidget* main) -> QWidget* {
     g_window = new Tpower_monitor_form(devices, main);
     return g_window;

@@ -1,13 +1,13 @@
 // The radio test emission and spectrum scan windows: their device list side, the build
 // edition and the parameter panel's Default, their places in the window order and their
 // main-menu items; device 0's state-data answers and the scan commands' answers reach
-// the scan window through the device code's diagnostics link.
+// the scan window as device events it listens to.
 #include <QPointer>
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
-#include "devices/links/device_links.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/radio/device_list_radio.h"
 #include "diagnostics/radio/radio_links.h"
 #include "diagnostics/radio/window/radio_for_program.h"
@@ -29,9 +29,8 @@ void wire_diag_radio() {
   static radio_program_of_build program(&panel_default_action);
   radio_links().devices = &devices;
   radio_links().program = &program;
-  device_link_set& links = device_links();
-  static diagnostics_with_radio_scan diagnostics(*links.diagnostics, [] { return g_scan_window.data(); });
-  links.diagnostics = &diagnostics;
+  static radio_scan_follows_devices diagnostics([] { return g_scan_window.data(); });
+  diagnostics.listen(device_events());
 
   register_window("Tradio_test_form", [](QWidget* main) -> QWidget* {
     g_test_window = new Tradio_test_form(*radio_links().devices, main);

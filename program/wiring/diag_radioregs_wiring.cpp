@@ -7,6 +7,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/radioregs/radioregs_links.h"
@@ -50,8 +51,8 @@ void wire_diag_radioregs() {
   device_link_set& links = device_links();
   static rows_with_register_view rows(*links.rows);
   links.rows = &rows;
-  static diagnostics_with_mismatch diagnostics(*links.diagnostics);
-  links.diagnostics = &diagnostics;
+  static mismatch_follows_selection diagnostics;
+  diagnostics.listen(device_events());
   rows.view = &register_view();
   diagnostics.view = &mismatch_view_of_window();
   mismatch_window_link() = &mismatch_view_of_window();

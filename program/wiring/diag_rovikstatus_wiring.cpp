@@ -6,11 +6,10 @@
 #include <QWidget>
 
 #include "app/shell/window_registry.h"
-#include "devices/links/device_links.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "devices/records/device_record.h"
-#include "diagnostics/rovikstatus/window/rovik_status_form.h"
 #include "diagnostics/rovikstatus/window/rovik_log_view_form.h"
+#include "diagnostics/rovikstatus/window/rovik_status_form.h"
 #include "live/live_links.h"
 #include "live/playback/playback_links.h"
 #include "program/wiring/wiring.h"
@@ -26,15 +25,6 @@ class status_reports final : public live_status_windows {
  public:
   void rovik_status(int32_t address, double time, uint8_t status_byte) override {
     if (g_status) g_status->add_status(address, time, status_byte);
-  }
-};
-
-class status_follows_selection final : public diagnostics_pass_on {
- public:
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void rovik_status_follow(const trobot_vodudoduz_parameters& device) override {
-    if (g_status) g_status->follow_device(device.radio_address);
-    next_.rovik_status_follow(device);
   }
 };
 
@@ -64,8 +54,10 @@ void open_rovik_status_window(int32_t address) {
 void wire_diag_rovikstatus() {
   static status_reports reports;
   live_links().status_windows = &reports;
-  static status_follows_selection follow(*device_links().diagnostics);
-  device_links().diagnostics = &follow;
+  device_events().mobile_beacon_selected.add("mobile beacon status window",
+                                             [](const trobot_vodudoduz_parameters& device) {
+                                               if (g_status) g_status->follow_device(device.radio_address);
+                                             });
   register_window("Trovik_status_form", [](QWidget* main) -> QWidget* {
     g_status = new Trovik_status_form(main);
     return g_status;

@@ -1,7 +1,8 @@
 // The receive oscilloscope window: registered in the creation order, opened from the Tools
-// menu in its three kinds, fed with the device list's selection, and laid over the device
-// code's diagnostics and block-answer links so that the polling paces its dumps, the
-// router blocks carry its settings and the dumps come back to its frame model. The
+// menu in its three kinds, fed with the device list's selection, listening to the device
+// events so that the polling paces its dumps and the router blocks carry its settings, and
+// laid over the device code's block-answer link so that the dumps come back to its frame
+// model. The
 // self-test window closes it, and it closes the self-test window.
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include "app/shell/window_registry.h"
 #include "base/state/stand_ins.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/frames/frames_links.h"
@@ -18,8 +20,8 @@
 #include "diagnostics/rxosc/window/rxosc_for_program.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
-#include "map/window/map_window.h"
 #include "diagnostics/selftest/selftest_window_links.h"
+#include "map/window/map_window.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 
@@ -63,8 +65,8 @@ void wire_diag_rxosc() {
   selftest_window_links().receive_oscilloscope = &for_selftest;
   static rxosc_frames_device_link frames_device;
   received_frames_links().device = &frames_device;
-  static rxosc_diagnostics_link diagnostics(*device_links().diagnostics);
-  device_links().diagnostics = &diagnostics;
+  static rxosc_follows_devices diagnostics;
+  diagnostics.listen(device_events());
   static rxosc_block_windows answers(*block_windows_link());
   answers.set_frames_device(&frames_device);
   block_windows_link() = &answers;

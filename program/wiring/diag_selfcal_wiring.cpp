@@ -7,6 +7,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/selfcal/selfcal_device_links.h"
 #include "diagnostics/selfcal/window/us_selfcal_form.h"
@@ -27,8 +28,8 @@ void wire_diag_selfcal() {
     g_selfcal_form = form;
     static selfcal_block_windows answers(*block_windows_link(), form->model);
     block_windows_link() = &answers;
-    static selfcal_diagnostics asks(*device_links().diagnostics, form->model);
-    device_links().diagnostics = &asks;
+    static selfcal_follows_devices asks(form->model);
+    asks.listen(device_events());
     return form;
   });
   window_links().open_window["usound_self_calibration_item"] = [] {

@@ -1,7 +1,7 @@
 // The ultrasound self-test window: registered in the creation order, opened from the Tools
-// menu, fed with the device list's selection, and laid over the device code's diagnostics
-// and block-answer links so that the self-receive requests read its choices and bring it
-// their dumps, and over the selection's announcement so that it follows the selected unit.
+// menu, fed with the device list's selection, listening to the device events so that the
+// self-receive requests read its choices and it follows the selected unit, and laid over
+// the device code's block-answer link so that the dumps come back to it.
 #include <QPointer>
 #include <QWidget>
 
@@ -9,6 +9,7 @@
 #include "app/shell/window_registry.h"
 #include "base/state/stand_ins.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "diagnostics/selftest/window/selftest_device_hooks.h"
@@ -27,8 +28,8 @@ void wire_diag_selftest() {
   static selftest_list_devices selection;
   selftest_window_links().devices = &selection;
   register_link_slot(selftest_window_links().bench);
-  static selftest_diagnostics_link diagnostics(*device_links().diagnostics, nullptr);
-  device_links().diagnostics = &diagnostics;
+  static selftest_follows_devices diagnostics(nullptr);
+  diagnostics.listen(device_events());
   static selftest_block_windows answers(*block_windows_link(), nullptr);
   block_windows_link() = &answers;
   register_window("Tusound_rxself_form", [](QWidget* main) -> QWidget* {

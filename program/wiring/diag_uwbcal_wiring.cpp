@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/shell/window_registry.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "diagnostics/uwbcal/distance_calibration.h"
@@ -38,8 +39,8 @@ void open_distance_calibration_window(int32_t address) {
 
 void wire_diag_uwbcal() {
   static program_devices devices;
-  static uwbcal_dialogs_follow follow(*device_links().diagnostics, g_calibration, g_question);
-  device_links().diagnostics = &follow;
+  static uwbcal_dialogs_follow follow(g_calibration, g_question);
+  follow.listen(device_events());
   register_window("Tcalibrate_uwb_form", [](QWidget* main) -> QWidget* {
     g_calibration = new Tcalibrate_uwb_form(devices, main);
     return g_calibration;

@@ -153,7 +153,7 @@ void wire_program() {
   wire_outputs();  // before the live data notes which of its links still stand in
   wire_diag_hold();
   wire_diag_imupp();
-  wire_bench_multitest();  // over the bench link the devices plugged; before the stage windows
+  wire_bench_multitest();  // before the stage windows
   wire_diag_selftest();
   wire_live();
   wire_firmware_network();
@@ -161,25 +161,24 @@ void wire_program() {
   wire_firmware_write();  // before the indicator notes which of its links still stand in
   wire_flash_bands();
   wire_firmware();
-  wire_diag_radio();  // after the device model plugs its diagnostics link
+  wire_diag_radio();
   wire_diag_selfcal();
   wire_diag_radiostat();
   wire_diag_distchart();
   wire_diag_radioregs();
-  wire_diag_rxosc();  // over the diagnostics and block-answer links laid before
-  wire_diag_listener();  // over the diagnostics and block-answer links laid before
-  plug_robot_bench_oscilloscope_turns();  // over the windows that follow the selected device
+  wire_diag_rxosc();     // over the block-answer link laid before
+  wire_diag_listener();  // over the block-answer link laid before
   wire_diag_powermon();
-  wire_diag_pairdist();  // over the diagnostics and block-answer links laid before
+  wire_diag_pairdist();  // over the block-answer link laid before
   wire_diag_rovikstat();
   wire_diag_sniffer();
   wire_diag_handover();
-  wire_diag_rovikstatus();  // over the diagnostics link laid before
-  wire_diag_uwbcal();  // over the diagnostics link laid before
-  wire_diag_accelcal();  // over the diagnostics link laid before
-  wire_bench_battery();  // over the bench link the devices plugged
+  wire_diag_rovikstatus();
+  wire_diag_uwbcal();
+  wire_diag_accelcal();
+  wire_bench_battery();
   wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
-  wire_bench_perr_berr();  // over the bench link the devices plugged
+  wire_bench_perr_berr();
   wire_bench_autogain();  // over the block answers' link the diagnostic windows laid before
   // What each link holds is read once the start-up has made everything.
   register_link_slots();

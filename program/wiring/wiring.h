@@ -226,7 +226,8 @@ void wire_diag_frames();
 // frame display and its share of the device code's links (laid over those plugged
 // before). Runs after the other diagnostic windows.
 void wire_diag_rxosc();
-// The ultrasound listener window, laid over the diagnostics and block-answer links.
+// The ultrasound listener window: the selected device's beats it listens to, and its share
+// of the block-answer link laid over the one plugged before.
 void wire_diag_listener();
 
 // The robots: the records' user payload handlers and their device files, the payload
@@ -284,9 +285,7 @@ outputs_for_live& outputs_feed();
 // polling and selection reach it (over the links plugged before it).
 void wire_diag_selfcal();
 // The radio test emission and spectrum scan windows: their window order places, menu items,
-// device list side, and device 0's RSSI and the scan answers through the device code's
-// diagnostics link (wrapped, so whatever was plugged there keeps its share). Runs after
-// wire_devices.
+// device list side, and device 0's RSSI and the scan answers, device events it listens to.
 void wire_diag_radio();
 // The distances chart: its window, its Tools menu item and the distance table it reads.
 void wire_diag_distchart();
@@ -330,11 +329,9 @@ void wire_bench_multitest();
 // The map's test shortcuts open the bench; its Wi-Fi stage countdown reports to it.
 void plug_map_test_benches(map_window_links& links);
 // The robot test bench: its window, the Kubrel-2 handler's test records, the robot
-// workbook. Runs before the kubrel handlers note which of their links stand in.
+// workbook; a selected robot's polling beats reach the oscilloscope as those of the bench's
+// stage device. Runs before the kubrel handlers note which of their links stand in.
 void wire_bench_robot();
-// A selected robot's polling beats reach the oscilloscope as those of the robot bench's stage
-// device; laid over the shares of the windows that follow the selected device.
-void plug_robot_bench_oscilloscope_turns();
 void open_battery_test_window();
 // The device checks' view of the windows and the build profile.
 class check_environment;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 
 namespace testsupport {
@@ -21,6 +22,16 @@ class plugged {
  private:
   Link*& slot_;
   Link* before_;
+};
+
+// The device events without listeners for as long as it lives, and again afterwards, so
+// that the listeners a test registers never outlive it.
+class device_events_cleared {
+ public:
+  device_events_cleared() { vz::reset_device_events(); }
+  ~device_events_cleared() { vz::reset_device_events(); }
+  device_events_cleared(const device_events_cleared&) = delete;
+  device_events_cleared& operator=(const device_events_cleared&) = delete;
 };
 
 // The device list's count of checks that hold the position packs back.

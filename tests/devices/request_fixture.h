@@ -11,6 +11,7 @@
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "support/fake_clock.h"
@@ -62,6 +63,7 @@ class request_test : public ::testing::Test {
     q->busy = q->exclusive = q->clear_requested = false;
     q->busy_since = 0;
     vz::reset_device_links();
+    vz::reset_device_events();
     vz::busy_lists_init();
     vz::requests_state() = {};
   }

@@ -17,6 +17,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/async_items.h"
 #include "support/sim_port.h"
@@ -52,6 +53,7 @@ class sim_request_test : public library_test {
     q->clear();
     q->busy = q->exclusive = q->clear_requested = false;
     vz::reset_device_links();
+    vz::reset_device_events();
     vz::busy_lists_init();
     vz::requests_state() = {};
   }

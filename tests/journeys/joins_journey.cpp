@@ -25,22 +25,30 @@
 #include <string>
 
 #include "app/shell/main_window_links.h"
-#include "app/tools/color_dialog_form.h"
 #include "app/shell/startup.h"
+#include "app/shell/window_registry.h"
+#include "app/tools/color_dialog_form.h"
 #include "app/widgets/edit_wrappers.h"
 #include "base/messages/message_slots.h"
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
+#include "base/util/switches.h"
 #include "bench/window/benches_for_program.h"
 #include "devices/blocks/no_service_record.h"
 #include "devices/checks/check_links.h"
+#include "devices/links/device_events.h"
 #include "devices/params/choice_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "diagnostics/radioregs/window/dev_err_form.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
 #include "live/trackers/comeback.h"
+#include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_form.h"
+#include "map/assistant/window/form/abm_window_in_program.h"
 #include "map/control/device_popup.h"
 #include "map/control/robot_demo.h"
 #include "map/data/map_project_file.h"
@@ -48,11 +56,6 @@
 #include "map/view/map_view.h"
 #include "map/window/map_tables.h"
 #include "map/window/map_window.h"
-#include "base/state/global_state.h"
-#include "base/util/switches.h"
-#include "map/assistant/abm_assistant.h"
-#include "map/assistant/abm_form.h"
-#include "map/assistant/window/form/abm_window_in_program.h"
 #include "map/window/status_overlays.h"
 #include "map/window/zones_upload_window.h"
 #include "program/wiring/wiring.h"
@@ -642,6 +645,71 @@ TEST(journey, upload_zones_sends_the_ticked_zones_points_to_the_device_of_the_me
     EXPECT_EQ(parts[0].zones, 0);
     EXPECT_EQ(parts[0].points, 0);
     w->hide();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// Every window that follows the devices listens to the device events once the program has
+// started, each once (a window left out of its area's wiring would never hear them), and a
+// device selected reaches them: the parameter mismatch window, shown, is filled for it.
+TEST(journey, the_windows_that_follow_the_devices_hear_a_device_selected) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    std::vector<std::string> listeners = vz::device_event_listeners();
+    std::sort(listeners.begin(), listeners.end());
+    const std::vector<std::string> expected = {
+        "accel_calibration_averaging: accelerometer calibration window",
+        "accel_calibration_sample: accelerometer calibration window",
+        "accel_calibration_shown: accelerometer calibration window",
+        "accel_calibration_value: accelerometer calibration window",
+        "battery_device_changed: battery test window",
+        "battery_modem_settings_written: battery test window",
+        "battery_sample: battery test window",
+        "battery_test_discharge: battery test window",
+        "battery_test_group: battery test window",
+        "battery_test_running: battery test window",
+        "gyroscope_turbo: sensor charts",
+        "identity_taken: IMU log window",
+        "interfaces_test_result: test benches",
+        "mobile_beacon_selected: mobile beacon status window",
+        "not_found: extended search question",
+        "oscilloscope_router: receive oscilloscopes",
+        "radio_scan_sample: radio spectrum scan",
+        "radio_scan_started: radio spectrum scan",
+        "receive_windows_shown: receive oscilloscopes",
+        "receive_windows_shown: self-test window",
+        "refresh_test_benches: test benches",
+        "router_params_written: receive oscilloscopes",
+        "selected: parameter mismatch window",
+        "selected: self-calibration window",
+        "selected: self-test window",
+        "selected_robot_turn: robot bench oscilloscope stage",
+        "selected_turn: receive oscilloscopes",
+        "selected_turn: ultrasound listener",
+        "selfcal_poll_wanted: self-calibration window",
+        "selfcal_window_asked: self-calibration window",
+        "selftest_window: self-test window",
+        "sensor_sample: sensor charts",
+        "sensor_window_shown: sensor charts",
+        "state_answer: test benches",
+        "state_data_block: radio PER and BER test window",
+        "supply_voltage: power monitor",
+        "turn: beacon-pair distance window",
+        "uwb_beacon_selected: UWB distance calibration",
+    };
+    EXPECT_EQ(listeners, expected);
+
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7); }, 30000));
+    auto* mismatch = dynamic_cast<vz::Tdev_err_form*>(vz::window_instance("Tdev_err_form"));
+    ASSERT_NE(mismatch, nullptr);
+    mismatch->show();
+    mismatch->setWindowTitle("");
+    vz::trobot_vodudoduz_parameters* seven = d.device(7);
+    seven->select(false);
+    EXPECT_TRUE(d.wait_until(
+        [&] { return mismatch->windowTitle().endsWith(" parameters differs from others:"); }, 5000))
+        << mismatch->windowTitle().toStdString();
+    mismatch->hide();
   });
   EXPECT_EQ(rc, 0);
 }

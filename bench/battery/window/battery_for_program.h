@@ -9,7 +9,7 @@
 #include <string>
 
 #include "devices/checks/check_links.h"
-#include "devices/links/bench_link.h"
+#include "devices/links/device_events.h"
 
 namespace vz {
 
@@ -17,16 +17,19 @@ class Tbattery_test_form;
 
 using battery_window_getter = Tbattery_test_form* (*)();
 
-// The window's share of the bench link, laid over the link plugged before.
-class battery_bench_link final : public bench_pass_on {
+// The window's share of the device events.
+class battery_bench_link final {
  public:
-  battery_bench_link(bench_link& next, battery_window_getter window) : bench_pass_on(next), window_(window) {}
-  bool battery_test_running() override;
-  int32_t battery_test_group() override;
-  bool battery_test_discharge() override;
-  void battery_sample(int32_t radio_address, int32_t millivolts) override;
-  void battery_modem_settings_written() override;
-  void battery_device_changed() override;
+  explicit battery_bench_link(battery_window_getter window) : window_(window) {}
+  // Registers the window for the device events it follows.
+  void listen(device_event_lists& events);
+  bool battery_test_running();
+  // None without the window.
+  std::optional<int32_t> battery_test_group();
+  std::optional<bool> battery_test_discharge();
+  void battery_sample(int32_t radio_address, int32_t millivolts);
+  void battery_modem_settings_written();
+  void battery_device_changed();
 
  private:
   battery_window_getter window_;

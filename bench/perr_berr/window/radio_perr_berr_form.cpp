@@ -134,10 +134,15 @@ void Tradio_perr_berr_form::clear_buttonClick() { test_.clear(); }
 
 void Tradio_perr_berr_form::close_buttonClick() { close(); }
 
+void perr_berr_bench_link::listen(device_event_lists& events) {
+  events.state_data_block.add(
+      "radio PER and BER test window",
+      [this](trobot_vodudoduz_parameters& device, const uint8_t* block) { state_data_block(device, block); });
+}
+
 void perr_berr_bench_link::state_data_block(trobot_vodudoduz_parameters& device, const uint8_t* block) {
   Tradio_perr_berr_form* w = window_ ? window_() : nullptr;
   if (w && w->isVisible() && device.is_device0()) w->add_counters(block);
-  next_.state_data_block(device, block);
 }
 
 }  // namespace vz

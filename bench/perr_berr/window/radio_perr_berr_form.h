@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "bench/perr_berr/perr_berr.h"
-#include "devices/links/bench_link.h"
+#include "devices/links/device_events.h"
 
 class QLabel;
 class QLineEdit;
@@ -61,11 +61,13 @@ class Tradio_perr_berr_form : public QWidget {
 
 // Device 0's state answers to the window while it shows; another device's answer is no
 // part of the main-port unit's counters.
-class perr_berr_bench_link final : public bench_pass_on {
+class perr_berr_bench_link final {
  public:
-  perr_berr_bench_link(bench_link& next, std::function<Tradio_perr_berr_form*()> window)
-      : bench_pass_on(next), window_(std::move(window)) {}
-  void state_data_block(trobot_vodudoduz_parameters& device, const uint8_t* block) override;
+  explicit perr_berr_bench_link(std::function<Tradio_perr_berr_form*()> window)
+      : window_(std::move(window)) {}
+  // Registers the window for the state-data answers.
+  void listen(device_event_lists& events);
+  void state_data_block(trobot_vodudoduz_parameters& device, const uint8_t* block);
 
  private:
   std::function<Tradio_perr_berr_form*()> window_;

@@ -1,11 +1,10 @@
-// The accelerometer calibration window's share of the device code's diagnostics link, laid
-// over the link plugged before: while it shows, the polling reads the extended state of
-// kind 2 and the selected device's readings come here; every IMU block write carries its
+// The accelerometer calibration window's share of the device events: while it shows, the polling reads the
+// extended state of kind 2 and the selected device's readings come here; every IMU block write carries its
 // averaging count, and the selected device's IMU answer shows the count it holds. The
 // window is looked up at every call: none before start-up made it.
 #pragma once
 
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 
 namespace vz {
 
@@ -13,16 +12,17 @@ class Taccel_cal_form;
 
 using accel_cal_window_getter = Taccel_cal_form* (*)();
 
-class accel_calibration_link final : public diagnostics_pass_on {
+class accel_calibration_follows_devices final {
  public:
-  accel_calibration_link(diagnostics_link& next, accel_cal_window_getter window)
-      : diagnostics_pass_on(next), window_(window) {}
-  bool accel_calibration_shown() override;
-  void accel_calibration_sample(float x, float y, float z, uint8_t marker) override;
-  // -1 without the window.
-  int32_t accel_calibration_averaging() override;
+  explicit accel_calibration_follows_devices(accel_cal_window_getter window) : window_(window) {}
+  // Registers the window for the device events it follows.
+  void listen(device_event_lists& events);
+  bool accel_calibration_shown();
+  void accel_calibration_sample(float x, float y, float z, uint8_t marker);
+  // None without the window.
+  std::optional<int32_t> accel_calibration_averaging();
   // The box shows what the selected device holds.
-  void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging) override;
+  void accel_calibration_value(const trobot_vodudoduz_parameters& device, uint8_t averaging);
 
  private:
   bool shown();

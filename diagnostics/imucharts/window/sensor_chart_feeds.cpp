@@ -128,6 +128,14 @@ void gyroscope_answers_to_charts::orientation_quaternion(double w, double x, dou
   next_.orientation_quaternion(w, x, y, z);
 }
 
+void state_answers_to_charts::listen(device_event_lists& events) {
+  const std::string name = "sensor charts";
+  events.sensor_window_shown.add(name, [this](sensor_window which) { return sensor_window_shown(which); });
+  events.sensor_sample.add(
+      name, [this](sensor_window which, float x, float y, float z) { sensor_sample(which, x, y, z); });
+  events.gyroscope_turbo.add(name, [this] { return gyroscope_turbo(); });
+}
+
 bool state_answers_to_charts::sensor_window_shown(sensor_window which) {
   switch (which) {
     case sensor_window::gyroscope: return chart_shown(w_.gyro);

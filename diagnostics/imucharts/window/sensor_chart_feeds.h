@@ -16,7 +16,7 @@
 #include "app/shell/devices_monitor.h"
 #include "app/shell/main_window_links.h"
 #include "devices/blocks/debug_block.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "devices/records/imu_pack_record.h"
 #include "diagnostics/imucharts/sensor_charts.h"
 #include "diagnostics/imucharts/timing_diagram.h"
@@ -99,12 +99,14 @@ class gyroscope_answers_to_charts final : public block_windows_pass_on {
 };
 
 // The state answers' sensor readings, and the Turbo box the fastest beat reads.
-class state_answers_to_charts final : public diagnostics_pass_on {
+class state_answers_to_charts final {
  public:
-  state_answers_to_charts(sensor_chart_windows& w, diagnostics_link& next) : diagnostics_pass_on(next), w_(w) {}
-  bool sensor_window_shown(sensor_window which) override;
-  void sensor_sample(sensor_window which, float x, float y, float z) override;
-  bool gyroscope_turbo() override;
+  explicit state_answers_to_charts(sensor_chart_windows& w) : w_(w) {}
+  // Registers the charts for the device events they follow.
+  void listen(device_event_lists& events);
+  bool sensor_window_shown(sensor_window which);
+  void sensor_sample(sensor_window which, float x, float y, float z);
+  bool gyroscope_turbo();
 
  private:
   sensor_chart_windows& w_;

@@ -202,9 +202,12 @@ void imu_log_of_intake::add_position_fix(const rovik_coordinates& record) {
   if (Timu_log_form* w = window_()) w->add_position_fix(record);
 }
 
+void imu_log_follows_identities::listen(device_event_lists& events) {
+  events.identity_taken.add("IMU log window", [this] { imu_log_beacons_changed(); });
+}
+
 void imu_log_follows_identities::imu_log_beacons_changed() {
   if (Timu_log_form* w = window_()) w->schedule_beacons_refresh();
-  next_.imu_log_beacons_changed();
 }
 
 }  // namespace vz

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "devices/links/device_events.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/imupp/imupp_intake.h"
 #include "diagnostics/imupp/imupp_links.h"
-#include "devices/links/diagnostics_link.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "live/live_links.h"
 
@@ -135,11 +135,12 @@ class imu_log_of_intake final : public live_imu_log {
 };
 
 // A device's new identity may add or drop a mobile beacon of the window's list.
-class imu_log_follows_identities final : public diagnostics_pass_on {
+class imu_log_follows_identities final {
  public:
-  imu_log_follows_identities(diagnostics_link& next, imu_log_window_getter window)
-      : diagnostics_pass_on(next), window_(window) {}
-  void imu_log_beacons_changed() override;
+  explicit imu_log_follows_identities(imu_log_window_getter window) : window_(window) {}
+  // Registers the window for the identities taken.
+  void listen(device_event_lists& events);
+  void imu_log_beacons_changed();
 
  private:
   imu_log_window_getter window_;

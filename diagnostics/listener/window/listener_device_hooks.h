@@ -1,23 +1,27 @@
-// The ultrasound listener's share of the device code's links, laid over those plugged
-// before it: the polling beats of the selected device offer it a dump request while it is
-// shown, and the listener dumps of the device it asked come back to it.
+// The ultrasound listener's share of the device code: the polling beats of the selected
+// device (a device event it listens to) offer it a dump request while it is shown, and the
+// listener dumps of the device it asked come back to it through the block-answer link,
+// laid over the one plugged before it.
 #pragma once
 
 #include <QPointer>
 
 #include "devices/blocks/debug_block.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/listener/window/usound_rx_listener_form.h"
 
 namespace vz {
 
-class listener_diagnostics_link final : public diagnostics_pass_on {
+class listener_follows_devices final {
  public:
-  explicit listener_diagnostics_link(diagnostics_link& next) : diagnostics_pass_on(next) {}
   void set_window(Tusound_rx_listener_form* window) { window_ = window; }
-  void selected_device_turn(trobot_vodudoduz_parameters& device) override {
+  // Registers the window for the selected device's beats.
+  void listen(device_event_lists& events) {
+    events.selected_turn.add("ultrasound listener",
+                             [this](trobot_vodudoduz_parameters& device) { selected_device_turn(device); });
+  }
+  void selected_device_turn(trobot_vodudoduz_parameters& device) {
     if (window_ && window_->isVisible()) window_->request_listener_data(&device);
-    next_.selected_device_turn(device);
   }
 
  private:

@@ -6,11 +6,14 @@
 
 namespace vz {
 
-void pairdist_diagnostics_link::device_turn(trobot_vodudoduz_parameters& device) {
-  // Asked of the whole chain: any receive window laid before or after this one counts.
-  if (window_ && window_->isVisible() && !device_links().diagnostics->ultrasound_receive_windows_visible())
+void pairdist_follows_devices::listen(device_event_lists& events) {
+  events.turn.add("beacon-pair distance window",
+                  [this](trobot_vodudoduz_parameters& device) { device_turn(device); });
+}
+
+void pairdist_follows_devices::device_turn(trobot_vodudoduz_parameters& device) {
+  if (window_ && window_->isVisible() && !device_events().receive_windows_shown.any_of())
     window_->request_measurement(device);
-  next_.device_turn(device);
 }
 
 void pairdist_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind,

@@ -1,22 +1,24 @@
-// The distance window's share of the device code's links, laid over those plugged before
-// it: the polling beats, which let it ask the pair's receiving beacon for a dump while
-// the receive oscilloscopes are hidden (they own the dumps while they show), and the
-// receive dumps, which reach it with the request they answer.
+// The distance window's share of the device code: the polling beats (a device event it
+// listens to), which let it ask the pair's receiving beacon for a dump while the receive
+// windows are hidden (they own the dumps while they show), and the receive dumps, which
+// reach it with the request they answer through the block-answer link laid over the one
+// plugged before it.
 #pragma once
 
 #include <QPointer>
 
 #include "devices/blocks/debug_block.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/pairdist/window/large_distance_form.h"
 
 namespace vz {
 
-class pairdist_diagnostics_link final : public diagnostics_pass_on {
+class pairdist_follows_devices final {
  public:
-  explicit pairdist_diagnostics_link(diagnostics_link& next) : diagnostics_pass_on(next) {}
   void set_window(Tlarge_distance_form* window) { window_ = window; }
-  void device_turn(trobot_vodudoduz_parameters& device) override;
+  // Registers the window for the polling beats.
+  void listen(device_event_lists& events);
+  void device_turn(trobot_vodudoduz_parameters& device);
 
  private:
   QPointer<Tlarge_distance_form> window_;

@@ -9,7 +9,13 @@ bool radio_program_of_build::radio_test_build() {
   return dynamic_cast<const tvodudoduz_profile_radio_test*>(&current_profile()) != nullptr;
 }
 
-void diagnostics_with_radio_scan::radio_scan_started(bool ok) {
+void radio_scan_follows_devices::listen(device_event_lists& events) {
+  const std::string name = "radio spectrum scan";
+  events.radio_scan_started.add(name, [this](bool ok) { radio_scan_started(ok); });
+  events.radio_scan_sample.add(name, [this](int32_t rssi_dbm) { radio_scan_sample(rssi_dbm); });
+}
+
+void radio_scan_follows_devices::radio_scan_started(bool ok) {
   if (Tradio_scan_form* w = window_()) {
     if (ok) {
       w->scan_acknowledged();
@@ -17,13 +23,11 @@ void diagnostics_with_radio_scan::radio_scan_started(bool ok) {
       w->advance_scan_point();
     }
   }
-  next_.radio_scan_started(ok);
 }
 
-void diagnostics_with_radio_scan::radio_scan_sample(int32_t rssi_dbm) {
+void radio_scan_follows_devices::radio_scan_sample(int32_t rssi_dbm) {
   Tradio_scan_form* w = window_();
   if (w && w->isVisible()) w->scan_sample(rssi_dbm);
-  next_.radio_scan_sample(rssi_dbm);
 }
 
 }  // namespace vz

@@ -1,10 +1,10 @@
 // The radio windows among the program's windows: the build edition and the parameter
 // panel's Default they ask of the program, and the spectrum scan's share of the device
-// code's diagnostics link. The scan window is looked up at every call: none before
+// events. The scan window is looked up at every call: none before
 // start-up made it.
 #pragma once
 
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/radio/radio_links.h"
 
 namespace vz {
@@ -25,16 +25,16 @@ class radio_program_of_build final : public radio_program {
 
 using radio_scan_window_getter = Tradio_scan_form* (*)();
 
-// Takes the scan's share of the diagnostics link and hands everything on to the link that
-// was plugged before, so the other diagnostic windows keep theirs: an answered scan command
+// The scan's share of the device events: an answered scan command
 // puts the window at its point, a failed one skips the point; device 0's RSSI is a sample
 // only while the window shows.
-class diagnostics_with_radio_scan final : public diagnostics_pass_on {
+class radio_scan_follows_devices final {
  public:
-  diagnostics_with_radio_scan(diagnostics_link& next, radio_scan_window_getter window)
-      : diagnostics_pass_on(next), window_(window) {}
-  void radio_scan_started(bool ok) override;
-  void radio_scan_sample(int32_t rssi_dbm) override;
+  explicit radio_scan_follows_devices(radio_scan_window_getter window) : window_(window) {}
+  // Registers the window for the scan's events.
+  void listen(device_event_lists& events);
+  void radio_scan_started(bool ok);
+  void radio_scan_sample(int32_t rssi_dbm);
 
  private:
   radio_scan_window_getter window_;

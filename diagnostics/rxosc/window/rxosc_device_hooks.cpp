@@ -4,26 +4,33 @@
 
 namespace vz {
 
-bool rxosc_diagnostics_link::ultrasound_receive_windows_visible() {
-  return (window_ && window_->isVisible()) || (ai_window_ && ai_window_->isVisible()) ||
-         next_.ultrasound_receive_windows_visible();
+void rxosc_follows_devices::listen(device_event_lists& events) {
+  const std::string name = "receive oscilloscopes";
+  events.receive_windows_shown.add(name, [this] { return ultrasound_receive_windows_visible(); });
+  events.selected_turn.add(name,
+                           [this](trobot_vodudoduz_parameters& device) { selected_device_turn(device); });
+  events.oscilloscope_router.add(name, [this] { return oscilloscope_router(); });
+  events.router_params_written.add(name, [this] { router_params_written(); });
 }
 
-void rxosc_diagnostics_link::selected_device_turn(trobot_vodudoduz_parameters& device) {
+bool rxosc_follows_devices::ultrasound_receive_windows_visible() {
+  return (window_ && window_->isVisible()) || (ai_window_ && ai_window_->isVisible());
+}
+
+void rxosc_follows_devices::selected_device_turn(trobot_vodudoduz_parameters& device) {
   if (window_) window_->selected_device_turn(device);
   if (ai_window_) ai_window_->selected_device_turn(device);
-  next_.selected_device_turn(device);
 }
 
-oscilloscope_router_values rxosc_diagnostics_link::oscilloscope_router() {
+std::optional<oscilloscope_router_values> rxosc_follows_devices::oscilloscope_router() {
   if (ai_window_ && ai_window_->isVisible()) return ai_window_->router_values();
-  return window_ ? window_->router_values() : next_.oscilloscope_router();
+  if (window_) return window_->router_values();
+  return std::nullopt;
 }
 
-void rxosc_diagnostics_link::router_params_written() {
+void rxosc_follows_devices::router_params_written() {
   if (window_) window_->router_params_written();
   if (ai_window_) ai_window_->router_params_written();
-  next_.router_params_written();
 }
 
 void rxosc_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples,

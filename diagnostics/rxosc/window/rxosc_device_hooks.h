@@ -1,29 +1,32 @@
-// The receive oscilloscope's share of the device code's links, laid over those plugged
-// before it: the polling's turns of the selected device, the window's settings that the
-// router blocks carry, and the receive dumps, which go to the window's frame model.
+// The receive oscilloscope's share of the device code: the device events it follows (the
+// polling's turns of the selected device, the window's settings that the router blocks
+// carry) and the receive dumps, laid over the block-answer link plugged before it, which
+// go to the window's frame model.
 #pragma once
 
 #include <QPointer>
 
 #include "devices/blocks/debug_block.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/frames/frames_links.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 
 namespace vz {
 
-class rxosc_diagnostics_link final : public diagnostics_pass_on {
+class rxosc_follows_devices final {
  public:
-  explicit rxosc_diagnostics_link(diagnostics_link& next) : diagnostics_pass_on(next) {}
+  // Registers the windows for the device events they follow.
+  void listen(device_event_lists& events);
   // The window is made after the links are laid (at the windows' creation).
   void set_window(Tusound_rx_form* window) { window_ = window; }
   // The recording oscilloscope: paced by the same turns; while it is visible the router
   // blocks carry its settings.
   void set_ai_window(Tusound_rx_form* window) { ai_window_ = window; }
-  bool ultrasound_receive_windows_visible() override;
-  void selected_device_turn(trobot_vodudoduz_parameters& device) override;
-  oscilloscope_router_values oscilloscope_router() override;
-  void router_params_written() override;
+  bool ultrasound_receive_windows_visible();
+  void selected_device_turn(trobot_vodudoduz_parameters& device);
+  // None without a window that has settings to send.
+  std::optional<oscilloscope_router_values> oscilloscope_router();
+  void router_params_written();
 
  private:
   QPointer<Tusound_rx_form> window_, ai_window_;

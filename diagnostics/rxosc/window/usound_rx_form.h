@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/rxosc/rxosc_channel_test.h"
 #include "diagnostics/rxosc/rxosc_rules.h"

@@ -2,12 +2,20 @@
 
 namespace vz {
 
-bool selftest_diagnostics_link::ultrasound_receive_windows_visible() {
-  return (window_ && window_->isVisible()) || next_.ultrasound_receive_windows_visible();
+void selftest_follows_devices::listen(device_event_lists& events) {
+  const std::string name = "self-test window";
+  events.receive_windows_shown.add(name, [this] { return ultrasound_receive_windows_visible(); });
+  events.selftest_window.add(name, [this] { return selftest_window(); });
+  events.selected.add(name, [this](const trobot_vodudoduz_parameters* device) { device_selected(device); });
 }
 
-selftest_window_options selftest_diagnostics_link::selftest_window() {
-  return window_ ? window_->selftest_options() : next_.selftest_window();
+bool selftest_follows_devices::ultrasound_receive_windows_visible() {
+  return window_ && window_->isVisible();
+}
+
+std::optional<selftest_window_options> selftest_follows_devices::selftest_window() {
+  if (!window_) return std::nullopt;
+  return window_->selftest_options();
 }
 
 void selftest_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind,
@@ -19,8 +27,8 @@ void selftest_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, 
   next_.signal_frame(d, kind, samples, length, data);
 }
 
-void selftest_diagnostics_link::device_selected(const trobot_vodudoduz_parameters* device) {
-  next_.device_selected(device);
+void selftest_follows_devices::device_selected(const trobot_vodudoduz_parameters* device) {
+  (void)device;
   if (!window_) return;
   window_->clear_on_unit_change();
   window_->refresh_rx_inf_label();

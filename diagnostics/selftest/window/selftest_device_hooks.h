@@ -1,27 +1,29 @@
 // Where the device code meets the self-test window: the self-receive request reads the
-// window's choices and the selection reaches it through the diagnostics link, and the
-// dumps come back through the block answers' window link. Both are laid over whatever the
+// window's choices and the selection reaches it through the device events it listens to,
+// and the dumps come back through the block answers' window link, laid over whatever the
 // program plugged before, so the other diagnostic windows keep their own answers.
 #pragma once
 
 #include <QPointer>
 
 #include "devices/blocks/debug_block.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/selftest/window/selftest_window.h"
 
 namespace vz {
 
-class selftest_diagnostics_link final : public diagnostics_pass_on {
+class selftest_follows_devices final {
  public:
-  selftest_diagnostics_link(diagnostics_link& next, Tusound_rxself_form* window)
-      : diagnostics_pass_on(next), window_(window) {}
+  explicit selftest_follows_devices(Tusound_rxself_form* window) : window_(window) {}
+  // Registers the window for the device events it follows.
+  void listen(device_event_lists& events);
   // The window is made after the links are laid (at the windows' creation).
   void set_window(Tusound_rxself_form* window) { window_ = window; }
-  bool ultrasound_receive_windows_visible() override;
-  selftest_window_options selftest_window() override;
+  bool ultrasound_receive_windows_visible();
+  // None without the window.
+  std::optional<selftest_window_options> selftest_window();
   // A unit of another CPU clears the charts; the unit pair label follows the selection.
-  void device_selected(const trobot_vodudoduz_parameters* device) override;
+  void device_selected(const trobot_vodudoduz_parameters* device);
 
  private:
   QPointer<Tusound_rxself_form> window_;

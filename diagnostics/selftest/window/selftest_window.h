@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/queue/async_queue_db.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
 #include "diagnostics/selftest/selftest_pictures.h"
 #include "diagnostics/selftest/selftest_round.h"
 #include "diagnostics/selftest/selftest_signal.h"

@@ -11,6 +11,7 @@
 #include "bench/battery/battery_links.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/blocks/network_gates.h"
+#include "devices/links/device_events.h"
 #include "devices/polling/poll_request_items.h"
 #include "tools/devsim/beacon_supply.h"
 #include "wire/registers.h"
@@ -22,14 +23,17 @@ namespace {
 constexpr uint16_t kRouterRegister = 0x5000;
 constexpr uint8_t kBeaconType = 56;
 
-// The test as the device code sees it through the bench link.
-class bench_fake : public bench_stand_in {
+// The test as the device code sees it through the device events.
+class bench_fake {
  public:
-  bool battery_test_running() override { return running; }
-  int32_t battery_test_group() override { return group; }
-  bool battery_test_discharge() override { return discharge; }
-  void battery_sample(int32_t address, int32_t mv) override { samples.emplace_back(address, mv); }
-  void battery_modem_settings_written() override { ++written; }
+  void listen(device_event_lists& events) {
+    events.battery_test_running.add("battery test", [this] { return running; });
+    events.battery_test_group.add("battery test", [this]() -> std::optional<int32_t> { return group; });
+    events.battery_test_discharge.add("battery test", [this]() -> std::optional<bool> { return discharge; });
+    events.battery_sample.add("battery test",
+                              [this](int32_t address, int32_t mv) { samples.emplace_back(address, mv); });
+    events.battery_modem_settings_written.add("battery test", [this] { ++written; });
+  }
 
   bool running = false;
   int32_t group = 0;
@@ -44,7 +48,7 @@ class battery_devices : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    device_links().bench = &bench;
+    bench.listen(device_events());
   }
   void read_router_once() {
     ASSERT_TRUE(read_router_params(*d0));

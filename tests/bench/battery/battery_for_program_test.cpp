@@ -14,6 +14,7 @@
 
 #include "bench/battery/window/battery_for_program.h"
 #include "bench/battery/window/battery_test_form.h"
+#include "devices/link_fakes.h"
 #include "support/qt_app.h"
 #include "tests/devices/params/row_fixture.h"
 
@@ -35,14 +36,16 @@ class quiet_devices : public battery_test_devices {
   double clock = 46000.5;
 };
 
-// What reaches the link plugged before the window's.
-class recording_bench : public bench_stand_in {
+// What reaches another listener to the same events.
+class recording_bench {
  public:
-  void battery_sample(int32_t address, int32_t millivolts) override {
-    samples.push_back({address, millivolts});
+  void listen(device_event_lists& events) {
+    events.battery_sample.add("other", [this](int32_t address, int32_t millivolts) {
+      samples.push_back({address, millivolts});
+    });
+    events.battery_modem_settings_written.add("other", [this] { ++written; });
+    events.battery_device_changed.add("other", [this] { ++changed; });
   }
-  void battery_modem_settings_written() override { ++written; }
-  void battery_device_changed() override { ++changed; }
   std::vector<std::pair<int32_t, int32_t>> samples;
   int written = 0;
   int changed = 0;
@@ -59,8 +62,29 @@ class battery_for_program : public ::testing::Test {
     testsupport::ensure_string_table();
     form = std::make_unique<Tbattery_test_form>(devices);
     g_form = form.get();
+    next.listen(device_events());
   }
   ~battery_for_program() override { g_form = nullptr; }
+
+  // The window's share registered beside the other listener, and the device code's calls.
+  struct events_of {
+    explicit events_of(battery_window_getter window) : window_link(window) {
+      window_link.listen(device_events());
+    }
+    bool battery_test_running() { return device_events().battery_test_running.any_of(); }
+    int32_t battery_test_group() { return device_events().battery_test_group.first_answer().value_or(0); }
+    bool battery_test_discharge() {
+      return device_events().battery_test_discharge.first_answer().value_or(true);
+    }
+    void battery_sample(int32_t address, int32_t millivolts) {
+      device_events().battery_sample.notify(address, millivolts);
+    }
+    void battery_modem_settings_written() { device_events().battery_modem_settings_written.notify(); }
+    void battery_device_changed() { device_events().battery_device_changed.notify(); }
+    battery_bench_link window_link;
+  };
+
+  testsupport::device_events_cleared cleared;
 
   quiet_devices devices;
   std::unique_ptr<Tbattery_test_form> form;
@@ -71,7 +95,7 @@ class battery_for_program : public ::testing::Test {
 
 TEST_F(battery_for_program,
        without_the_window_the_link_answers_no_test_in_discharge_and_passes_everything_on) {
-  battery_bench_link link(next, &no_form);
+  events_of link(&no_form);
   EXPECT_FALSE(link.battery_test_running());
   EXPECT_EQ(link.battery_test_group(), 0);
   EXPECT_TRUE(link.battery_test_discharge());
@@ -84,7 +108,7 @@ TEST_F(battery_for_program,
 }
 
 TEST_F(battery_for_program, the_link_answers_for_the_running_group_and_its_mode) {
-  battery_bench_link link(next, &the_form);
+  events_of link(&the_form);
   form->show_window();
   form->test_mode_combo->setCurrentIndex(1);  // charge
   form->start_button(3)->click();
@@ -95,7 +119,7 @@ TEST_F(battery_for_program, the_link_answers_for_the_running_group_and_its_mode)
 
 // Group 1 holds addresses 1..25; an address beyond a byte must not wrap onto one of them.
 TEST_F(battery_for_program, only_one_byte_addresses_reach_the_rows_and_every_sample_goes_on) {
-  battery_bench_link link(next, &the_form);
+  events_of link(&the_form);
   form->show_window();
   form->start_button(1)->click();
   link.battery_modem_settings_written();
@@ -115,7 +139,7 @@ TEST_F(battery_for_program, only_one_byte_addresses_reach_the_rows_and_every_sam
 }
 
 TEST_F(battery_for_program, a_device_change_holds_the_sampling_only_while_the_window_shows) {
-  battery_bench_link link(next, &the_form);
+  events_of link(&the_form);
   form->show_window();
   form->start_button(1)->click();
   link.battery_modem_settings_written();

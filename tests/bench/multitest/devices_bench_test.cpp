@@ -15,6 +15,7 @@
 #include "base/util/mono_clock.h"
 #include "bench/multitest/devices_bench.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/links/device_events.h"
 #include "devices/records/device_record.h"
 #include "live/log/loggers.h"
 #include "tools/devsim/command_registers.h"
@@ -68,11 +69,14 @@ class fake_map : public devices_bench_map {
   int32_t countdown = 0;
 };
 
-// The device code's answers reach the bench as the wiring hands them on.
-class answers_to_bench : public bench_stand_in {
+// The device code's answers reach the bench as the wiring registers it.
+class answers_to_bench {
  public:
-  void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* d) override {
-    if (bench) bench->interfaces_test_answer(test, result, ok != 0, d);
+  void listen(device_event_lists& events) {
+    events.interfaces_test_result.add(
+        "beacon bench", [this](int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* d) {
+          if (bench) bench->interfaces_test_answer(test, result, ok != 0, d);
+        });
   }
   tdevices_bench* bench = nullptr;
 };
@@ -109,7 +113,7 @@ class devices_bench_model : public testsupport::network_test {
     devices_bench_links().results = &results;
     bench = std::make_unique<tdevices_bench>(devices, view);
     answers.bench = bench.get();
-    device_links().bench = &answers;
+    answers.listen(device_events());
   }
   void TearDown() override {
     bench.reset();

@@ -20,6 +20,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "devices/blocks/network_rows_link.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/block_requests.h"
 #include "support/doc_picture.h"
@@ -43,12 +44,11 @@ class perr_berr_form_test : public testsupport::network_test {
     testsupport::qt_app();
     network_test::SetUp();
     form = std::make_unique<Tradio_perr_berr_form>(devices);
-    saved_bench_ = device_links().bench;
-    link = std::make_unique<perr_berr_bench_link>(*saved_bench_, [this] { return form.get(); });
-    device_links().bench = link.get();
+    link = std::make_unique<perr_berr_bench_link>([this] { return form.get(); });
+    link->listen(device_events());
   }
   void TearDown() override {
-    device_links().bench = saved_bench_;
+    reset_device_events();
     link.reset();
     form.reset();
     network_test::TearDown();
@@ -65,7 +65,6 @@ class perr_berr_form_test : public testsupport::network_test {
   perr_berr_list_devices devices{&list};
   std::unique_ptr<Tradio_perr_berr_form> form;
   std::unique_ptr<perr_berr_bench_link> link;
-  bench_link* saved_bench_ = nullptr;
 };
 
 TEST_F(perr_berr_form_test, the_modems_state_answers_fill_the_window_while_it_shows) {

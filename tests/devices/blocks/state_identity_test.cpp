@@ -14,8 +14,8 @@
 #include "devices/blocks/identification.h"
 #include "devices/blocks/state_answer.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
-#include "devices/links/diagnostics_link.h"
 #include "devices/links/live_link.h"
 #include "devices/params/radio_register_rows.h"
 #include "devices/records/robots_list.h"
@@ -218,9 +218,9 @@ TEST_F(state_answers, the_rate_word_is_the_system_rate_or_an_odometry_boards_sup
 // device, a LIDARs unit's first three distances on the gyroscope chart (0 for a reading
 // with a status), and nothing a hidden chart would get.
 TEST_F(state_answers, the_sensor_charts_take_the_readings_of_the_devices_they_follow) {
-  struct charts : diagnostics_stand_in {
-    bool sensor_window_shown(sensor_window w) override { return shown; }
-    void sensor_sample(sensor_window w, float x, float y, float z) override {
+  struct charts {
+    bool sensor_window_shown(sensor_window) { return shown; }
+    void sensor_sample(sensor_window w, float x, float y, float z) {
       const char* names[] = {"gyro", "compass", "accel"};
       got.push_back(std::string(names[int(w)]) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " +
                     std::to_string(int(z)));
@@ -228,7 +228,11 @@ TEST_F(state_answers, the_sensor_charts_take_the_readings_of_the_devices_they_fo
     bool shown = true;
     std::vector<std::string> got;
   } windows;
-  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, windows);
+  scoped_listener shown(device_events().sensor_window_shown, "charts",
+                        [&](sensor_window w) { return windows.sensor_window_shown(w); });
+  scoped_listener samples(
+      device_events().sensor_sample, "charts",
+      [&](sensor_window w, float x, float y, float z) { windows.sensor_sample(w, x, y, z); });
   auto sensors = [](int16_t ax, int16_t mx) {
     robot_state_data r = robot_state{.supply = 3700}.record();
     const int16_t accel[3] = {ax, -20, 1000}, compass[3] = {mx, -150, 400};
@@ -570,16 +574,16 @@ TEST_F(state_identity_devsim, the_rssi_of_a_state_answer_is_kept_for_the_selecti
 // Every answer that carries a supply voltage hands it to the power monitor's link with the
 // device's radio address; an answer without one hands nothing.
 namespace {
-struct supply_recorder : diagnostics_pass_on {
-  using diagnostics_pass_on::diagnostics_pass_on;
-  void supply_voltage(int32_t radio_address, float volts) override { samples.emplace_back(radio_address, volts); }
+struct supply_recorder {
+  void supply_voltage(int32_t radio_address, float volts) { samples.emplace_back(radio_address, volts); }
   std::vector<std::pair<int32_t, float>> samples;
 };
 }  // namespace
 
 TEST_F(state_identity_devsim, supply_voltages_reach_the_diagnostics_link) {
-  supply_recorder recorder(*device_links().diagnostics);
-  testsupport::plugged<diagnostics_link> plug{device_links().diagnostics, recorder};
+  supply_recorder recorder;
+  scoped_listener listening(device_events().supply_voltage, "recorder",
+                            [&](int32_t address, float volts) { recorder.supply_voltage(address, volts); });
   trobot_vodudoduz_parameters* d = add(4, 42, 8, 47);
   std::vector<uint8_t> state(36);
   state[8] = 0x74, state[9] = 0x0E;  // 3700 mV

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 
 using namespace vz;
@@ -23,7 +24,7 @@ std::vector<std::string> names_in_use() {
 TEST(device_links, the_stand_ins_in_use_are_named_until_an_implementation_is_plugged) {
   reset_device_links();
   const std::vector<std::string> at_first = names_in_use();
-  EXPECT_EQ(at_first.size(), 14u);  // every area but the library's port
+  EXPECT_EQ(at_first.size(), 12u);  // every area but the library's port
   for (const auto& name : at_first) EXPECT_EQ(name.rfind("devices -> ", 0), 0u) << name;
 
   struct odometry_window : robots_link {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/link_fakes.h"
 #include "devices/blocks/fake_submaps.h"
 #include "devices/blocks/network_blocks.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/links/map_links.h"
 #include "devices/polling/polling_scheduler.h"
@@ -334,12 +334,11 @@ TEST_F(polling, nothing_without_the_map_window) {
 // A beacon's self-calibration state is read on its first turns until it answered, then
 // only on the turns the self-calibration window asks for it by its address.
 TEST_F(polling, the_self_calibration_state_is_read_once_then_only_while_the_window_asks) {
-  struct asking_window : diagnostics_stand_in {
-    bool selfcal_poll_wanted(int32_t address) override { return address == wanted; }
+  struct asking_window {
     int32_t wanted = -1;
   } window;
-  diagnostics_link* saved = device_links().diagnostics;
-  device_links().diagnostics = &window;
+  scoped_listener asks(device_events().selfcal_poll_wanted, "self-calibration",
+                       [&](int32_t address) { return address == window.wanted; });
   trobot_vodudoduz_parameters* b = beacon(40);
   auto reads_in_a_round = [&] {
     int n = 0;
@@ -357,21 +356,22 @@ TEST_F(polling, the_self_calibration_state_is_read_once_then_only_while_the_wind
   EXPECT_EQ(reads_in_a_round(), 0);
   window.wanted = 40;
   EXPECT_EQ(reads_in_a_round(), 1);
-  device_links().diagnostics = saved;
 }
 
-// Every beat that reaches the selected device tells the diagnostics (the receive
+// Every beat that reaches the selected device tells the windows that follow it (the receive
 // oscilloscope paces its dumps by them); other devices tell nothing. A selected robot tells
 // every beat as its own (the robot bench names the device its oscilloscope stage reads).
 TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
-  struct counting_window : diagnostics_stand_in {
-    std::map<int, int> beats;
+  struct counting_window {
+    std::map<int, int> beats, robot_beats;
     std::map<int, int> every_turn;
-    void selected_device_turn(trobot_vodudoduz_parameters& d) override { ++beats[d.radio_address]; }
-    void device_turn(trobot_vodudoduz_parameters& d) override { ++every_turn[d.radio_address]; }
   } window;
-  diagnostics_link* saved = device_links().diagnostics;
-  device_links().diagnostics = &window;
+  scoped_listener selected(device_events().selected_turn, "oscilloscope",
+                           [&](trobot_vodudoduz_parameters& d) { ++window.beats[d.radio_address]; });
+  scoped_listener robot(device_events().selected_robot_turn, "robot bench",
+                        [&](trobot_vodudoduz_parameters& d) { ++window.robot_beats[d.radio_address]; });
+  scoped_listener every(device_events().turn, "pair distance",
+                        [&](trobot_vodudoduz_parameters& d) { ++window.every_turn[d.radio_address]; });
   trobot_vodudoduz_parameters* chosen = beacon(40);
   beacon(41);
   list.set_selected_device(chosen);
@@ -391,19 +391,18 @@ TEST_F(polling, every_beat_of_the_selected_device_reaches_the_oscilloscope) {
   list.set_selected_device(list.robot(42));
   window.beats.clear();
   for (int beat = 0; beat < 3; ++beat) scheduler.polling_tick();
-  EXPECT_EQ(window.beats, (std::map<int, int>{{42, 3}}));
-  device_links().diagnostics = saved;
+  EXPECT_TRUE(window.beats.empty()) << "a robot's beat is the robot's, not a device's";
+  EXPECT_EQ(window.robot_beats, (std::map<int, int>{{42, 3}}));
 }
 
 // A device whose wake wait runs out while it is still silent, with the main port open, is
 // reported once as not found; one that answered in time, or a closed port, reports nothing.
 TEST_F(polling, a_device_still_silent_when_its_wait_runs_out_is_reported_not_found) {
-  struct asking_window : diagnostics_stand_in {
+  struct asking_window {
     std::vector<int32_t> missing;
-    void device_not_found(int32_t address) override { missing.push_back(address); }
   } window;
-  diagnostics_link* saved = device_links().diagnostics;
-  device_links().diagnostics = &window;
+  scoped_listener asks(device_events().not_found, "extended search",
+                       [&](int32_t address) { window.missing.push_back(address); });
   trobot_vodudoduz_parameters* silent = list.device(30);
   trobot_vodudoduz_parameters* back = list.device(31);
   trobot_vodudoduz_parameters* unheard = list.device(32);
@@ -419,20 +418,18 @@ TEST_F(polling, a_device_still_silent_when_its_wait_runs_out_is_reported_not_fou
   unheard->wake_countdown = 1;
   scheduler.polling_tick();
   EXPECT_EQ(window.missing, std::vector<int32_t>{30}) << "nothing to search with the port closed";
-  device_links().diagnostics = saved;
 }
 
 // The 10 ms beat keeps the sensor charts fed: device 0's state in mode 2 while the
 // accelerometer chart shows, device 0's gyroscope data while it is the selected device and
 // the gyroscope chart's Turbo box is on.
 TEST_F(polling, the_10ms_beat_feeds_the_accelerometer_chart_and_the_turbo_gyroscope) {
-  struct chart_windows : diagnostics_stand_in {
-    bool sensor_window_shown(sensor_window w) override { return w == sensor_window::accelerometer && accel; }
-    bool gyroscope_turbo() override { return turbo; }
+  struct chart_windows {
     bool accel = false, turbo = false;
   } windows;
-  diagnostics_link* saved = device_links().diagnostics;
-  device_links().diagnostics = &windows;
+  scoped_listener shown(device_events().sensor_window_shown, "charts",
+                        [&](sensor_window w) { return w == sensor_window::accelerometer && windows.accel; });
+  scoped_listener turbo(device_events().gyroscope_turbo, "charts", [&] { return windows.turbo; });
   trobot_vodudoduz_parameters* d0 = list.device0();
   d0->type_code = 56;  // a beacon on the port
   trobot_vodudoduz_parameters* other = beacon(5);
@@ -462,7 +459,6 @@ TEST_F(polling, the_10ms_beat_feeds_the_accelerometer_chart_and_the_turbo_gyrosc
     EXPECT_EQ(requests.count(d0, poll_request::gyro_read), r.gyro);
     EXPECT_EQ(requests.count(other, poll_request::gyro_read), 0);
   }
-  device_links().diagnostics = saved;
 }
 
 namespace {

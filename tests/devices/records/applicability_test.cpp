@@ -8,6 +8,7 @@
 #include "base/state/build_profile.h"
 #include "base/state/global_state.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/group_rows.h"
@@ -15,8 +16,8 @@
 #include "devices/records/applicability.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/records/robots_list.h"
-#include "tests/devices/records/identity_answer.h"
 #include "tests/devices/params/row_fixture.h"
+#include "tests/devices/records/identity_answer.h"
 
 using namespace vz;
 
@@ -537,16 +538,17 @@ TEST(applicability, the_current_robot_follows_the_selection) {
 // distance table. The same answer again tells none of them; an interface-mode switch over
 // the list redraws the map once, not once per device.
 TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
-  struct benches : bench_stand_in {
-    void refresh_test_benches(bool all) override { refreshes += all ? 100 : 1; }
-    void battery_device_changed() override { ++holds; }
+  struct benches {
     int refreshes = 0;
     int holds = 0;
   } bench;
-  struct imu_log : diagnostics_stand_in {
-    void imu_log_beacons_changed() override { ++changes; }
+  scoped_listener refresh(device_events().refresh_test_benches, "benches",
+                          [&](bool all) { bench.refreshes += all ? 100 : 1; });
+  scoped_listener hold(device_events().battery_device_changed, "battery test", [&] { ++bench.holds; });
+  struct imu_log {
     int changes = 0;
   } diagnostics;
+  scoped_listener identities(device_events().identity_taken, "IMU log", [&] { ++diagnostics.changes; });
   struct map_view : map_view_stand_in {
     void request_redraw() override { ++redraws; }
     int redraws = 0;
@@ -555,8 +557,6 @@ TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
     void range_matrix_show_all() override { ++shows; }
     int shows = 0;
   } table;
-  testsupport::plugged<bench_link> plug_bench(device_links().bench, bench);
-  testsupport::plugged<diagnostics_link> plug_diagnostics(device_links().diagnostics, diagnostics);
   testsupport::plugged<map_view_link> plug_view(device_links().map_view, view);
   testsupport::plugged<map_data_link> plug_table(device_links().map_data, table);
   trobots_list list;

@@ -7,6 +7,7 @@
 
 #include "base/util/switches.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/number_rows.h"
 #include "devices/params/radio_register_rows.h"
@@ -363,17 +364,20 @@ TEST_F(device_list, the_zero_imu_button_follows_the_selected_device) {
 // beacon the operator's selection follows, the mobile-beacon status window for a mobile
 // beacon, and the open benches for every selection.
 TEST_F(device_list, the_windows_that_follow_the_selection_hear_of_it) {
-  struct followers : diagnostics_stand_in {
-    void uwb_calibration_follow(const trobot_vodudoduz_parameters& d) override { uwb.push_back(d.radio_address); }
-    void rovik_status_follow(const trobot_vodudoduz_parameters& d) override { roviks.push_back(d.radio_address); }
+  struct followers {
     std::vector<int32_t> uwb, roviks;
   } windows;
-  struct benches : bench_stand_in {
-    void refresh_test_benches(bool all) override { refreshes.push_back(all); }
+  scoped_listener uwb_follow(
+      device_events().uwb_beacon_selected, "UWB calibration",
+      [&](const trobot_vodudoduz_parameters& d) { windows.uwb.push_back(d.radio_address); });
+  scoped_listener rovik_follow(
+      device_events().mobile_beacon_selected, "mobile beacon status",
+      [&](const trobot_vodudoduz_parameters& d) { windows.roviks.push_back(d.radio_address); });
+  struct benches {
     std::vector<bool> refreshes;
   } bench;
-  testsupport::plugged<diagnostics_link> plug_windows(device_links().diagnostics, windows);
-  testsupport::plugged<bench_link> plug_bench(device_links().bench, bench);
+  scoped_listener refresh(device_events().refresh_test_benches, "benches",
+                          [&](bool all) { bench.refreshes.push_back(all); });
   auto* uwb = awake(4, 52);
   auto* rovik = awake(5, kRovik);
   auto* beacon = awake(6, kBeacon);

@@ -9,6 +9,7 @@
 #include "base/state/build_profile.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/records/robots_list.h"
 #include "tests/devices/params/row_fixture.h"
 #include "tests/devices/records/identity_answer.h"
@@ -136,13 +137,13 @@ TEST_F(identity_rows, an_rhu_shows_the_systems_last_architecture) {
 // The calibrated limit comes from the device only: no editor; a click opens the
 // self-calibration window unless the row is read-only.
 TEST_F(identity_rows, amplifier_limit_opens_the_calibration_window) {
-  struct window : diagnostics_stand_in {
-    void open_selfcal_window(const trobot_vodudoduz_parameters& d, int32_t mode) override {
-      opened.push_back(d.radio_address * 10 + mode);
-    }
+  struct window {
     std::vector<int> opened;
   } calibration;
-  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, calibration);
+  scoped_listener asked(device_events().selfcal_window_asked, "self-calibration",
+                        [&](const trobot_vodudoduz_parameters& d, int32_t mode) {
+                          calibration.opened.push_back(d.radio_address * 10 + mode);
+                        });
   trobot_vodudoduz_parameters& d = device(6, 42);
   tvodudoduz_parameters_amplifier_limit& row = *d.rows.amplifier_limitation_calibrated;
   EXPECT_EQ(row.value_text(), "No data");

@@ -1,6 +1,7 @@
 // The health of the link to each device, as the requests' accounting drives it.
 #include <gtest/gtest.h>
 
+#include "devices/links/device_events.h"
 #include "devices/request_fixture.h"
 
 using namespace vz;
@@ -200,11 +201,11 @@ TEST_F(link_health, fail_status_codes) {
       {"transparency: 0.2 s is timed out", false, 0.2, false, false, true, false, kFailTimedOut},
       {"transparency during a battery test", false, 0.2, false, false, true, true, kFailFailing},
   };
-  struct battery_bench : bench_stand_in {
+  struct battery_bench {
     bool running = false;
-    bool battery_test_running() override { return running; }
   } bench;
-  plugged<bench_link> plug(device_links().bench, bench);
+  scoped_listener battery(device_events().battery_test_running, "battery test",
+                          [&] { return bench.running; });
   bool busy = false;
   busy_register([&] { return busy; });
   auto* d = awake(5);
@@ -259,10 +260,7 @@ TEST_F(link_health, no_connection_after_thirteen_failures_of_a_device_still_bein
   d->set_init_confirmed(true);
   d->mark_identification_read();
   {
-    struct receive_window : diagnostics_stand_in {
-      bool ultrasound_receive_windows_visible() override { return true; }
-    } window;
-    plugged<diagnostics_link> plug(device_links().diagnostics, window);
+    scoped_listener window(device_events().receive_windows_shown, "receive window", [] { return true; });
     EXPECT_TRUE(d->no_connection_state());  // a receive window keeps the count
   }
   EXPECT_FALSE(d->no_connection_state());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/queue/async_queue_db.h"
+#include "devices/links/device_events.h"
 #include "devices/requests/control_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "tools/devsim/command_registers.h"
@@ -203,12 +204,12 @@ TEST_F(control_requests, the_outcome_of_a_movement_command_reaches_its_windows) 
 }
 
 TEST_F(control_requests, the_receive_window_hears_of_lost_oscilloscope_frames) {
-  struct receive_window : diagnostics_stand_in {
+  struct receive_window {
     std::vector<int32_t> lost;
-    bool receive_window_counts_frames() override { return true; }
-    void receive_window_lost_frames(int32_t n) override { lost.push_back(n); }
   } window;
-  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, window);
+  scoped_listener counts(device_events().receive_window_counts_frames, "receive window", [] { return true; });
+  scoped_listener lost_frames(device_events().receive_frames_lost, "receive window",
+                              [&](int32_t n) { window.lost.push_back(n); });
   const std::vector<int32_t>& lost = window.lost;
   auto* d = list.device(kRovik);
   auto& read = d->request<trobot_async_read_rovik_usb_oscill>();
@@ -254,16 +255,15 @@ TEST_F(control_requests, the_interfaces_test_is_asked_until_the_unit_is_no_longe
     unit->reads = 0;
     if (c.unit_refuses) sim.net.inject(devsim::fault::exception, 3);
     using told_result = std::tuple<int32_t, int, uint8_t, trobot_vodudoduz_parameters*>;
-    struct test_database : bench_stand_in {
+    struct test_database {
       bool result_looked_at = true;
       std::vector<told_result> told;
-      void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok,
-                                  trobot_vodudoduz_parameters* d) override {
-        told.emplace_back(test, result_looked_at ? result : -1, ok, d);
-      }
     } database;
     database.result_looked_at = c.result >= 0;
-    testsupport::plugged<bench_link> plug(device_links().bench, database);
+    scoped_listener plug(device_events().interfaces_test_result, "test database",
+                         [&](int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* d) {
+                           database.told.emplace_back(test, database.result_looked_at ? result : -1, ok, d);
+                         });
     const std::vector<told_result>& told = database.told;
     auto* d = list.device(kBeacon);
     auto& item = d->request<trobot_async_read_interfaces_test_res>();

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "base/util/program_folder.h"
-#include "devices/requests/command_requests.h"
-#include "devices/requests/block_requests.h"
 #include "devices/devsim_queue_fixture.h"
+#include "devices/links/device_events.h"
 #include "devices/request_fixture.h"
+#include "devices/requests/block_requests.h"
+#include "devices/requests/command_requests.h"
 #include "devices/requests/defaults_fake.h"
 #include "support/sim_port.h"
 #include "support/temp_folder.h"
@@ -599,10 +600,12 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
     void tell(const std::string& line) { events.push_back(line); }
     std::vector<std::string>& events;
   };
-  struct scan_window : told_base, diagnostics_stand_in {
+  struct scan_window : told_base {
     using told_base::told_base;
-    void radio_scan_started(bool ok) override { tell("scan " + std::to_string(ok)); }
+    void radio_scan_started(bool ok) { tell("scan " + std::to_string(ok)); }
   } diagnostics(events);
+  scoped_listener scan(device_events().radio_scan_started, "scan window",
+                       [&](bool ok) { diagnostics.radio_scan_started(ok); });
   struct record_rows : told_base, named_rows {
     using told_base::told_base;
     void report_yaw_setup(trobot_vodudoduz_parameters&, bool ok) override {
@@ -623,7 +626,6 @@ TEST_F(misc_commands, the_finish_tells_each_code_its_receiver) {
       tell("timings " + std::to_string(ok) + " " + std::to_string(bytes) + " " + name);
     }
   } automation(events);
-  testsupport::plugged<diagnostics_link> plug_diagnostics(device_links().diagnostics, diagnostics);
   testsupport::plugged<record_rows_link> plug_rows(device_links().rows, record);
   testsupport::plugged<map_data_link> plug_map(device_links().map_data, map_data);
   testsupport::plugged<device_list_link> plug_list(device_links().device_list, devices);

@@ -18,6 +18,7 @@
 #include "base/state/global_state.h"
 #include "base/util/mono_clock.h"
 #include "devices/link_fakes.h"
+#include "devices/links/device_events.h"
 #include "devices/records/robots_list.h"
 #include "devices/request_fixture.h"
 #include "devices/requests/block_requests.h"
@@ -441,12 +442,8 @@ TEST_F(modem_requests, signal_dumps_are_kept_every_second_time) {
   window.a_selector_at_first = true;
   window.second = 1;
   window.third = 5;
-  struct selftest : diagnostics_stand_in {
-    selftest_window_options options;
-    selftest_window_options selftest_window() override { return options; }
-  } windows;
-  windows.options = window;
-  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, windows);
+  scoped_listener selftest(device_events().selftest_window, "self-test window",
+                           [&]() -> std::optional<selftest_window_options> { return window; });
   auto* beacon = list.device(kBeacon);
   auto& captured = sim.net.device(kBeacon)->registers();
   for (uint16_t p = 0; p < 8; ++p) {

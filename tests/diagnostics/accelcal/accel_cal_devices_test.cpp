@@ -10,6 +10,7 @@
 
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/link_fakes.h"
 #include "devices/records/parameter_tree.h"
 #include "devices/requests/block_requests.h"
 #include "diagnostics/accelcal/accelcal_links.h"
@@ -22,19 +23,24 @@ namespace {
 constexpr uint8_t kBeaconType = 56;
 constexpr uint8_t kAddress = 5;
 
-class window_fake : public diagnostics_stand_in {
+// The calibration window and the accelerometer chart as the device events reach them.
+class window_fake {
  public:
-  bool accel_calibration_shown() override { return shown; }
-  void accel_calibration_sample(float x, float y, float z, uint8_t marker) override {
-    samples.push_back({x, y, z, float(marker)});
-  }
-  bool sensor_window_shown(sensor_window w) override { return w == sensor_window::accelerometer && chart_shown; }
-  void sensor_sample(sensor_window w, float x, float y, float z) override {
-    if (w == sensor_window::accelerometer) chart.push_back({x, y, z});
-  }
-  int32_t accel_calibration_averaging() override { return averaging; }
-  void accel_calibration_value(const trobot_vodudoduz_parameters& d, uint8_t v) override {
-    values.emplace_back(d.radio_address, v);
+  void listen(device_event_lists& events) {
+    events.accel_calibration_shown.add("calibration", [this] { return shown; });
+    events.accel_calibration_sample.add("calibration", [this](float x, float y, float z, uint8_t marker) {
+      samples.push_back({x, y, z, float(marker)});
+    });
+    events.sensor_window_shown.add(
+        "chart", [this](sensor_window w) { return w == sensor_window::accelerometer && chart_shown; });
+    events.sensor_sample.add("chart", [this](sensor_window w, float x, float y, float z) {
+      if (w == sensor_window::accelerometer) chart.push_back({x, y, z});
+    });
+    events.accel_calibration_averaging.add("calibration",
+                                           [this]() -> std::optional<int32_t> { return averaging; });
+    events.accel_calibration_value.add(
+        "calibration",
+        [this](const trobot_vodudoduz_parameters& d, uint8_t v) { values.emplace_back(d.radio_address, v); });
   }
 
   bool shown = true;
@@ -62,7 +68,7 @@ class accel_cal_devices_sim : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
-    device_links().diagnostics = &window;
+    window.listen(device_events());
     d = confirmed(kAddress, kBeaconType);
   }
   void read_ext() {
@@ -73,6 +79,7 @@ class accel_cal_devices_sim : public testsupport::network_test {
     return sim.net.device(kAddress)->get_register(tessaro::protocol::kRegImuMain);
   }
 
+  testsupport::device_events_cleared cleared;
   window_fake window;
   trobot_vodudoduz_parameters* d = nullptr;
 };

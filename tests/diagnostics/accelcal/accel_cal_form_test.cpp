@@ -17,6 +17,7 @@
 
 #include "app/widgets/edit_wrappers.h"
 #include "base/util/message_dlg.h"
+#include "devices/link_fakes.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
@@ -232,13 +233,15 @@ namespace {
 Taccel_cal_form* g_accel_form = nullptr;
 Taccel_cal_form* accel_window() { return g_accel_form; }
 
-// The link plugged before the window's: another window may want the readings too.
-class other_windows : public diagnostics_stand_in {
+// Another window that listens to the same events: it may want the readings too.
+class other_windows {
  public:
-  bool accel_calibration_shown() override { return other_shown; }
-  void accel_calibration_sample(float x, float, float, uint8_t) override { samples.push_back(x); }
-  void accel_calibration_value(const trobot_vodudoduz_parameters&, uint8_t averaging) override {
-    values.push_back(averaging);
+  void listen(device_event_lists& events) {
+    events.accel_calibration_shown.add("other", [this] { return other_shown; });
+    events.accel_calibration_sample.add("other",
+                                        [this](float x, float, float, uint8_t) { samples.push_back(x); });
+    events.accel_calibration_value.add("other", [this](const trobot_vodudoduz_parameters&,
+                                                       uint8_t averaging) { values.push_back(averaging); });
   }
   bool other_shown = false;
   std::vector<float> samples;
@@ -247,37 +250,42 @@ class other_windows : public diagnostics_stand_in {
 
 }  // namespace
 
-// The device code reaches the window through the link the program plugs: readings only
+// The device code reaches the window through the events it listens to: readings only
 // while it shows, its averaging count for the IMU block writes, and the count a device holds
 // shown only when that device is the selected one.
 TEST_F(accel_form, the_device_code_reaches_the_window_while_it_shows_and_for_the_selected_device) {
+  testsupport::device_events_cleared cleared;
   other_windows before;
-  accel_calibration_link link(before, &accel_window);
+  accel_calibration_follows_devices link(&accel_window);
+  before.listen(device_events());
+  link.listen(device_events());
+  device_event_lists& events = device_events();
+  const auto averaging = [&] { return events.accel_calibration_averaging.first_answer().value_or(-1); };
   trobots_list list;
   trobot_vodudoduz_parameters* selected = list.device(5);
   trobot_vodudoduz_parameters* other = list.device(6);
   list.set_selected_device(selected);
 
-  EXPECT_FALSE(link.accel_calibration_shown());
-  EXPECT_EQ(link.accel_calibration_averaging(), -1) << "no window yet";
-  link.accel_calibration_value(*selected, 7);
+  EXPECT_FALSE(events.accel_calibration_shown.any_of());
+  EXPECT_EQ(averaging(), -1) << "no window yet";
+  events.accel_calibration_value.notify(*selected, 7);
   g_accel_form = form.get();
-  EXPECT_EQ(link.accel_calibration_averaging(), Taccel_cal_form::kAveragingDefault);
+  EXPECT_EQ(averaging(), Taccel_cal_form::kAveragingDefault);
 
-  link.accel_calibration_sample(0, 0, 500, 0);  // hidden: no reading
+  events.accel_calibration_sample.notify(0, 0, 500, 0);  // hidden: no reading
   EXPECT_TRUE(form->calibration().rows().empty());
-  EXPECT_FALSE(link.accel_calibration_shown());
+  EXPECT_FALSE(events.accel_calibration_shown.any_of());
   before.other_shown = true;
-  EXPECT_TRUE(link.accel_calibration_shown()) << "another window asks for the readings";
+  EXPECT_TRUE(events.accel_calibration_shown.any_of()) << "another window asks for the readings";
   before.other_shown = false;
   form->open();
-  EXPECT_TRUE(link.accel_calibration_shown());
-  link.accel_calibration_sample(0, 0, 500, 0);
+  EXPECT_TRUE(events.accel_calibration_shown.any_of());
+  events.accel_calibration_sample.notify(0, 0, 500, 0);
   EXPECT_FALSE(form->calibration().rows().empty());
 
-  link.accel_calibration_value(*other, 33);
+  events.accel_calibration_value.notify(*other, 33);
   EXPECT_EQ(form->averaging(), Taccel_cal_form::kAveragingDefault) << "not the selected device";
-  link.accel_calibration_value(*selected, 40);
+  events.accel_calibration_value.notify(*selected, 40);
   EXPECT_EQ(form->averaging(), 40);
   EXPECT_EQ(before.samples, (std::vector<float>{0, 0}));
   EXPECT_EQ(before.values, (std::vector<int32_t>{7, 33, 40}));

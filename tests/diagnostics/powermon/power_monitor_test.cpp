@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets/edit_wrappers.h"
 #include "base/util/date_time.h"
+#include "devices/link_fakes.h"
 #include "diagnostics/powermon/power_monitor.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
 #include "diagnostics/powermon/window/powermon_for_program.h"
-#include "app/widgets/edit_wrappers.h"
 #include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -286,20 +287,24 @@ namespace {
 Tpower_monitor_form* g_monitor = nullptr;
 Tpower_monitor_form* monitor_window() { return g_monitor; }
 
-class voltages_before : public diagnostics_stand_in {
+// Another listener to the voltages.
+class voltages_before {
  public:
-  void supply_voltage(int32_t address, float) override { addresses.push_back(address); }
   std::vector<int32_t> addresses;
 };
 
 }  // namespace
 
-// The state answers' voltages through the link the program plugs: only one-byte addresses
-// reach the run's entries (257 must not land on device 1's), and every answer goes on.
+// The state answers' voltages as the device code sends them: only one-byte addresses reach
+// the run's entries (257 must not land on device 1's), and every other listener hears them.
 TEST_F(power_monitor_window, the_state_answers_voltages_reach_the_run_only_for_one_byte_addresses) {
+  testsupport::device_events_cleared cleared;
   voltages_before before;
-  power_monitor_samples link(before, &monitor_window);
-  link.supply_voltage(5, 3.9f);  // no window yet
+  device_events().supply_voltage.add("other",
+                                     [&](int32_t address, float) { before.addresses.push_back(address); });
+  power_monitor_samples link(&monitor_window);
+  link.listen(device_events());
+  device_events().supply_voltage.notify(5, 3.9f);  // no window yet
   g_monitor = &form;
   links.devices = {1, 5};
   form.open_window();
@@ -312,10 +317,10 @@ TEST_F(power_monitor_window, the_state_answers_voltages_reach_the_run_only_for_o
   };
   const sample_case cases[] = {{257, 3.1f, 0}, {-255, 3.2f, 0}, {1, 3.7f, 3.7f}, {513, 3.3f, 3.7f}};
   for (const sample_case& c : cases) {
-    link.supply_voltage(c.address, c.volts);
+    device_events().supply_voltage.notify(c.address, c.volts);
     EXPECT_FLOAT_EQ(form.model().entries()[0].latest_volts, c.entry1_latest) << c.address;
   }
-  link.supply_voltage(5, 4.0f);
+  device_events().supply_voltage.notify(5, 4.0f);
   EXPECT_FLOAT_EQ(form.model().entries()[1].latest_volts, 4.0f);
   EXPECT_EQ(before.addresses, (std::vector<int32_t>{5, 257, -255, 1, 513, 5}));
   g_monitor = nullptr;

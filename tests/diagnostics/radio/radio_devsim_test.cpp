@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "devices/blocks/network_fixture.h"
+#include "devices/links/device_events.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/block_requests.h"
 #include "diagnostics/radio/device_list_radio.h"
@@ -21,11 +22,15 @@ using namespace vz;
 
 namespace {
 
-// The device code's diagnostics link as the wiring makes it for the scan window.
-class scan_diagnostics : public diagnostics_stand_in {
+// The scan window's share of the device events as the wiring registers it.
+class scan_diagnostics {
  public:
   explicit scan_diagnostics(spectrum_scan& s) : scan(s) {}
-  void radio_scan_started(bool ok) override {
+  void listen(device_event_lists& events) {
+    events.radio_scan_started.add("scan", [this](bool ok) { radio_scan_started(ok); });
+    events.radio_scan_sample.add("scan", [this](int32_t rssi_dbm) { radio_scan_sample(rssi_dbm); });
+  }
+  void radio_scan_started(bool ok) {
     ++answers;
     if (ok) {
       scan.acknowledged();
@@ -33,7 +38,7 @@ class scan_diagnostics : public diagnostics_stand_in {
       scan.failed();
     }
   }
-  void radio_scan_sample(int32_t rssi_dbm) override {
+  void radio_scan_sample(int32_t rssi_dbm) {
     samples.push_back(rssi_dbm);
     scan.sample(rssi_dbm);
   }
@@ -147,7 +152,7 @@ TEST_F(radio_devsim, the_sweep_charts_the_levels_the_modem_hears_and_stops_once)
   spectrum->set_level(4140, -88);
   spectrum_scan scan(devices);
   scan_diagnostics diagnostics(scan);
-  device_links().diagnostics = &diagnostics;
+  diagnostics.listen(device_events());
   scan.rebuild(412.0f, 415.0f, 1.0f);
   ASSERT_EQ(scan.points().size(), 4u);
   scan.set_running(true, true);
@@ -171,7 +176,7 @@ TEST_F(radio_devsim, the_sweep_charts_the_levels_the_modem_hears_and_stops_once)
 TEST_F(radio_devsim, a_sweep_left_running_by_a_closed_window_is_stopped_by_the_next_answer) {
   spectrum_scan scan(devices);
   scan_diagnostics diagnostics(scan);
-  device_links().diagnostics = &diagnostics;
+  diagnostics.listen(device_events());
   scan.rebuild(868.0f, 869.0f, 0.5f);
   scan.set_running(true, true);
   d0->request<trobot_async_read_state_data>().start_mode(2);
@@ -190,7 +195,7 @@ TEST_F(radio_devsim, with_device_0_polled_all_along_each_point_still_gets_its_ow
   spectrum->set_level(4140, -88);
   spectrum_scan scan(devices);
   scan_diagnostics diagnostics(scan);
-  device_links().diagnostics = &diagnostics;
+  diagnostics.listen(device_events());
   scan.rebuild(412.0f, 415.0f, 1.0f);
   scan.set_running(true, true);
   step_until([&] { return tunings_of(3).size() >= 9; }, true);

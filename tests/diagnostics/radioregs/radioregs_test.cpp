@@ -16,6 +16,7 @@
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/link_fakes.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
 #include "devices/requests/radio_requests.h"
@@ -181,9 +182,10 @@ TEST_F(radioregs_devsim, the_mismatch_window_lists_the_marked_settings_of_the_re
   beacon->rows.mode_of_work->mismatch = true;
   beacon->rows.firmware_version->mismatch = true;
   vz::Tdev_err_form form;
-  vz::diagnostics_with_mismatch diagnostics(*vz::device_links().diagnostics);
+  testsupport::device_events_cleared cleared;
+  vz::mismatch_follows_selection diagnostics;
   diagnostics.view = &form;
-  plugged<vz::diagnostics_link> plug(vz::device_links().diagnostics, diagnostics);
+  diagnostics.listen(vz::device_events());
 
   form.report_parameter_mismatch(*beacon);
   EXPECT_TRUE(memo_lines(*form.errs_memo).empty()) << "hidden: nothing is written";

@@ -11,6 +11,7 @@
 #include "devices/blocks/debug_block.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/blocks/system_profile.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "diagnostics/selfcal/selfcal_device_links.h"
@@ -35,7 +36,7 @@ class selfcal_sim : public testsupport::network_test {
     network_test::SetUp();
     saved_answers_ = block_windows_link();
     block_windows_link() = &answers;
-    device_links().diagnostics = &asks;
+    asks.listen(device_events());
     saved_links_ = selfcal_links();
     selfcal_links() = {&devices, &bench};
     view.model = &window;
@@ -60,7 +61,7 @@ class selfcal_sim : public testsupport::network_test {
   }
   // One polling turn's state read, when the polling would read it.
   bool poll_turn() {
-    if (beacon->selfcal_read && !device_links().diagnostics->selfcal_poll_wanted(kBeacon)) return false;
+    if (beacon->selfcal_read && !device_events().selfcal_poll_wanted.any_of(kBeacon)) return false;
     EXPECT_TRUE(read_selfcal_state(*beacon));
     drain();
     return true;
@@ -70,9 +71,8 @@ class selfcal_sim : public testsupport::network_test {
   selfcal_window window{view};
   selfcal_record_devices devices;
   testsupport::bench_capture bench;
-  diagnostics_stand_in no_other_windows;
   selfcal_block_windows answers{shared_stand_in<block_windows_stand_in>(), window};
-  selfcal_diagnostics asks{no_other_windows, window};
+  selfcal_follows_devices asks{window};
   trobot_vodudoduz_parameters* beacon = nullptr;
   trobot_vodudoduz_parameters* other = nullptr;
 

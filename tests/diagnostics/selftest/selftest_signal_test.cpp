@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/device_helpers/device_type_helpers.h"
-#include "devices/links/diagnostics_link.h"
+#include "devices/links/device_events.h"
+#include "devices/records/acoustics.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "devices/sim_request_fixture.h"
 #include "diagnostics/selftest/selftest_signal.h"
-#include "devices/records/acoustics.h"
 #include "support/devsim_process.h"
 #include "support/qt_core_app.h"
 #include "tessaro.h"
@@ -286,10 +286,10 @@ TEST_F(selftest_over_pty, a_self_receive_dump_read_from_a_unit_gives_its_tone) {
   modem.version_known = true;
   trobot_vodudoduz_parameters* unit = add(kUnit, 56, 84, 20);
   unit->set_init_confirmed(true);
-  struct channel_2_window : diagnostics_stand_in {
-    selftest_window_options selftest_window() override { return {2, false, 1, 4}; }  // channel code 2
-  } window;
-  testsupport::plugged<diagnostics_link> plug(device_links().diagnostics, window);
+  scoped_listener window(device_events().selftest_window, "self-test window",
+                         []() -> std::optional<selftest_window_options> {
+                           return selftest_window_options{2, false, 1, 4};  // channel code 2
+                         });
 
   // The unit hears its own 37 kHz tone in 8-bit samples on every channel.
   devsim::lay_selftest_capture(*sim.net.device(kUnit), 37000, false);

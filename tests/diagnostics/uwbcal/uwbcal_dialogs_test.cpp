@@ -14,6 +14,7 @@
 #include "app/widgets/edit_wrappers.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
+#include "devices/link_fakes.h"
 #include "diagnostics/uwbcal/uwbcal_links.h"
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
 #include "diagnostics/uwbcal/window/dialogs_follow.h"
@@ -160,14 +161,23 @@ TEST_F(uwbcal_dialogs, a_device_that_answers_closes_the_question_without_a_searc
 // and a question already open is not replaced by the next silent device; the call goes on
 // to the link below either way.
 TEST_F(uwbcal_dialogs, the_device_code_reaches_the_dialogs_only_when_they_can_take_it) {
-  struct below : diagnostics_stand_in {
+  testsupport::device_events_cleared cleared;
+  struct below {
     std::vector<int32_t> followed, missing;
-    void uwb_calibration_follow(const trobot_vodudoduz_parameters& d) override { followed.push_back(d.radio_address); }
-    void device_not_found(int32_t address) override { missing.push_back(address); }
   } next;
+  device_events().uwb_beacon_selected.add(
+      "other", [&](const trobot_vodudoduz_parameters& d) { next.followed.push_back(d.radio_address); });
+  device_events().not_found.add("other", [&](int32_t address) { next.missing.push_back(address); });
   QPointer<Tcalibrate_uwb_form> calibration = new Tcalibrate_uwb_form(devices);
   QPointer<Tsearch_ext_form> question = new Tsearch_ext_form(devices);
-  uwbcal_dialogs_follow link(next, calibration, question);
+  uwbcal_dialogs_follow dialogs(calibration, question);
+  dialogs.listen(device_events());
+  struct {
+    void uwb_calibration_follow(const trobot_vodudoduz_parameters& d) {
+      device_events().uwb_beacon_selected.notify(d);
+    }
+    void device_not_found(int32_t address) { device_events().not_found.notify(address); }
+  } link;
   trobot_vodudoduz_parameters beacon;
   beacon.radio_address = 8;
 

@@ -3,6 +3,7 @@
 // lists by, also after a restart) and the per-address settings, but only for an address
 // the list holds.
 #include "diagnostics/imupp/window/imupp_for_program.h"
+#include "devices/link_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -107,10 +108,9 @@ namespace {
 Timu_log_form* g_log_window = nullptr;
 Timu_log_form* log_window() { return g_log_window; }
 
-// The identity news that reaches the window's list, then whatever was plugged before.
-class counted_identities : public diagnostics_stand_in {
+// Another listener to the identity news, which hears it as the window's list does.
+class counted_identities {
  public:
-  void imu_log_beacons_changed() override { ++changes; }
   int changes = 0;
 };
 
@@ -122,13 +122,16 @@ TEST_F(imupp_for_program_test, the_beacons_list_is_refreshed_for_a_device_whose_
   testsupport::qt_app();
   gui_thread_of_app gui;
   imu_log_of_intake intake(devices, &log_window);
+  testsupport::device_events_cleared cleared;
   counted_identities before;
-  imu_log_follows_identities identities(before, &log_window);
+  imu_log_follows_identities identities(&log_window);
+  identities.listen(device_events());
+  device_events().identity_taken.add("other", [&] { ++before.changes; });
   raw_imu sample{};
   sample.address = 4;
   intake.add_imu_sample(sample, 1, 0);  // no window yet
   intake.imu_batch_done(1);
-  identities.imu_log_beacons_changed();
+  device_events().identity_taken.notify();
   EXPECT_EQ(before.changes, 1);
 
   Timu_log_form window(host, devices, gui);
@@ -146,7 +149,7 @@ TEST_F(imupp_for_program_test, the_beacons_list_is_refreshed_for_a_device_whose_
     EXPECT_EQ(countdown, s.countdown) << int(s.address);
   }
   countdown = 0;
-  identities.imu_log_beacons_changed();
+  device_events().identity_taken.notify();
   EXPECT_EQ(countdown, 3);
   EXPECT_EQ(before.changes, 2);
   g_log_window = nullptr;

@@ -58,7 +58,7 @@ class listener_window : public testsupport::network_test {
     devices.modem = list.device0();
     listener_links().devices = &devices;
     window = std::make_unique<Tusound_rx_listener_form>();
-    hooks = std::make_unique<listener_diagnostics_link>(*device_links().diagnostics);
+    hooks = std::make_unique<listener_follows_devices>();
     hooks->set_window(window.get());
     answers = std::make_unique<listener_block_windows>(*saved_blocks_);
     answers->set_window(window.get());
@@ -97,7 +97,7 @@ class listener_window : public testsupport::network_test {
 
   devices_fake devices;
   std::unique_ptr<Tusound_rx_listener_form> window;
-  std::unique_ptr<listener_diagnostics_link> hooks;
+  std::unique_ptr<listener_follows_devices> hooks;
   std::unique_ptr<listener_block_windows> answers;
   trobot_vodudoduz_parameters* beacon = nullptr;
 

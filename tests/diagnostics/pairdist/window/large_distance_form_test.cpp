@@ -15,6 +15,7 @@
 
 #include "app/widgets/edit_wrappers.h"
 #include "devices/blocks/network_fixture.h"
+#include "devices/links/device_events.h"
 #include "devices/requests/signal_dump_requests.h"
 #include "diagnostics/pairdist/window/large_distance_form.h"
 #include "diagnostics/pairdist/window/pairdist_device_hooks.h"
@@ -58,7 +59,7 @@ class pairdist_window : public testsupport::network_test {
     }
     devices.folder = pictures.path() + "/";
     window = std::make_unique<Tlarge_distance_form>(devices);
-    turns = std::make_unique<pairdist_diagnostics_link>(shared_stand_in<diagnostics_stand_in>());
+    turns = std::make_unique<pairdist_follows_devices>();
     turns->set_window(window.get());
     answers = std::make_unique<pairdist_block_windows>(*saved_blocks_);
     answers->set_window(window.get());
@@ -102,7 +103,7 @@ class pairdist_window : public testsupport::network_test {
   testsupport::temp_folder pictures;
   list_devices devices{list};
   std::unique_ptr<Tlarge_distance_form> window;
-  std::unique_ptr<pairdist_diagnostics_link> turns;
+  std::unique_ptr<pairdist_follows_devices> turns;
   std::unique_ptr<pairdist_block_windows> answers;
 
  private:
@@ -156,16 +157,11 @@ TEST_F(pairdist_window, reversed_direction_asks_the_first_box_and_a_bad_pair_ask
 }
 
 TEST_F(pairdist_window, hidden_or_under_a_visible_oscilloscope_it_asks_nothing) {
-  struct oscilloscope_shown : diagnostics_pass_on {
-    using diagnostics_pass_on::diagnostics_pass_on;
-    bool ultrasound_receive_windows_visible() override { return true; }
-  };
-  diagnostics_link* saved = device_links().diagnostics;
-  oscilloscope_shown shown(*saved);
-  device_links().diagnostics = &shown;
   size_t before = sim.net.request_count();
-  beat();
-  device_links().diagnostics = saved;
+  {
+    scoped_listener shown(device_events().receive_windows_shown, "oscilloscope", [] { return true; });
+    beat();
+  }
   EXPECT_TRUE(dumps_read_since(before).empty());
 
   window->hide();

@@ -17,6 +17,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
+#include "devices/link_fakes.h"
 #include "diagnostics/radio/fake_radio_devices.h"
 #include "diagnostics/radio/window/radio_for_program.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
@@ -205,23 +206,32 @@ namespace {
 Tradio_scan_form* g_scan_form = nullptr;
 Tradio_scan_form* scan_form() { return g_scan_form; }
 
-// What reaches the link plugged before the scan's.
-class scan_news : public diagnostics_stand_in {
+// What reaches another listener to the scan's events.
+class scan_news {
  public:
-  void radio_scan_started(bool ok) override { started.push_back(ok); }
-  void radio_scan_sample(int32_t rssi) override { samples.push_back(rssi); }
+  void listen(device_event_lists& events) {
+    events.radio_scan_started.add("other", [this](bool ok) { started.push_back(ok); });
+    events.radio_scan_sample.add("other", [this](int32_t rssi) { samples.push_back(rssi); });
+  }
   std::vector<bool> started;
   std::vector<int32_t> samples;
 };
 
 }  // namespace
 
-// The device code's scan answers through the link the program plugs: an answered command
-// puts the window at its point, a failed one skips it, and device 0's RSSI is a sample only
-// while the window shows; the links plugged before hear everything.
+// The device code's scan answers through the events the window listens to: an answered
+// command puts the window at its point, a failed one skips it, and device 0's RSSI is a
+// sample only while the window shows; the other listeners hear everything.
 TEST_F(radio_scan_window, the_device_codes_scan_answers_reach_the_window_through_its_link) {
+  testsupport::device_events_cleared cleared;
   scan_news before;
-  diagnostics_with_radio_scan link(before, &scan_form);
+  before.listen(device_events());
+  radio_scan_follows_devices window_link(&scan_form);
+  window_link.listen(device_events());
+  struct {
+    void radio_scan_started(bool ok) { device_events().radio_scan_started.notify(ok); }
+    void radio_scan_sample(int32_t rssi) { device_events().radio_scan_sample.notify(rssi); }
+  } link;
   link.radio_scan_started(true);  // no window yet
   link.radio_scan_sample(-40);
   Tradio_scan_form form(devices);

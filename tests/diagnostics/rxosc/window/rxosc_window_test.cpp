@@ -3,6 +3,7 @@
 // requests go through the program's queue and the library, the answers come back to the
 // window the way the program routes them, and the settings the window changes reach the
 // units as the writes the simulated devices receive.
+#include "devices/links/device_events.h"
 #include "rxosc_window_fixture.h"
 
 using namespace vz;
@@ -103,7 +104,7 @@ TEST_F(rxosc_window, a_refused_dump_says_why_and_asks_nothing) {
 // none while the window is hidden.
 TEST_F(rxosc_window, the_polling_turns_pace_the_dumps) {
   capture_at(kDevice, 60);
-  rxosc_diagnostics_link hooks(*device_links().diagnostics);
+  rxosc_follows_devices hooks;
   hooks.set_window(window.get());
   for (int i = 0; i < 10; ++i) hooks.selected_device_turn(*device);
   drain();
@@ -121,9 +122,9 @@ TEST_F(rxosc_window, the_polling_turns_pace_the_dumps) {
 // and the window's shift, scale, display mode and skip count reach the modem in its
 // router blocks, byte for byte.
 TEST_F(rxosc_window, edits_reach_the_units_as_exact_writes) {
-  rxosc_diagnostics_link hooks(*device_links().diagnostics);
+  rxosc_follows_devices hooks;
   hooks.set_window(window.get());
-  device_links().diagnostics = &hooks;
+  hooks.listen(device_events());
   window->open_window(0, false);
   ASSERT_TRUE(read_router_params(*d0));
   drain();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "devices/links/device_events.h"
 #include "rxosc_window_fixture.h"
 #include "tessaro/requests/signal_dump_requests.h"
 
@@ -20,8 +21,7 @@ class rxosc_zoom_window : public rxosc_window {
     rxosc_window::SetUp();
     // The router block takes the window's shift and scale through the device code's link.
     hooks.set_window(window.get());
-    saved_diagnostics_ = device_links().diagnostics;
-    device_links().diagnostics = &hooks;
+    hooks.listen(device_events());
     window->open_window(0, false);
     ASSERT_TRUE(read_router_params(*d0));
     capture_at(kDevice, 60);
@@ -30,7 +30,7 @@ class rxosc_zoom_window : public rxosc_window {
     ASSERT_GT(frames.frame_counter(), 0);
   }
   void TearDown() override {
-    device_links().diagnostics = saved_diagnostics_;
+    reset_device_events();
     rxosc_window::TearDown();
   }
   // A left drag on the chart between two chart points, as the mouse does it; `meanwhile`
@@ -56,10 +56,7 @@ class rxosc_zoom_window : public rxosc_window {
     return out;
   }
   using window_pair = std::vector<std::pair<int, int>>;
-  rxosc_diagnostics_link hooks{*device_links().diagnostics};
-
- private:
-  diagnostics_link* saved_diagnostics_ = nullptr;
+  rxosc_follows_devices hooks;
 };
 
 }  // namespace

@@ -15,18 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets/edit_wrappers.h"
 #include "base/state/global_state.h"
 #include "base/strings/string_table.h"
 #include "base/util/file_stamps.h"
 #include "devices/blocks/debug_block.h"
+#include "devices/links/device_events.h"
 #include "devices/sim_request_fixture.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "diagnostics/selftest/window/selftest_device_hooks.h"
 #include "diagnostics/selftest/window/selftest_window.h"
-#include "app/widgets/edit_wrappers.h"
+#include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
-#include "support/doc_picture.h"
 #include "tools/devsim/selftest_capture.h"
 
 using namespace vz;
@@ -78,17 +79,16 @@ class selftest_window_test : public testsupport::sim_request_test {
     bench.folder = pictures.path() + "/";
     selftest_window_links().bench = &bench;
     saved_answers_ = block_windows_link();
-    saved_diagnostics_ = device_links().diagnostics;
     make_window();
   }
   // A new window, with the device links laid over those the test started with.
   void make_window() {
     block_windows_link() = saved_answers_;
-    device_links().diagnostics = saved_diagnostics_;
+    reset_device_events();
     window = std::make_unique<Tusound_rxself_form>();
-    diagnostics = std::make_unique<selftest_diagnostics_link>(*device_links().diagnostics, window.get());
+    diagnostics = std::make_unique<selftest_follows_devices>(window.get());
     answers = std::make_unique<selftest_block_windows>(*block_windows_link(), window.get());
-    device_links().diagnostics = diagnostics.get();
+    diagnostics->listen(device_events());
     block_windows_link() = answers.get();
   }
   void TearDown() override {
@@ -130,12 +130,11 @@ class selftest_window_test : public testsupport::sim_request_test {
   bench_fake bench;
   testsupport::temp_folder pictures;
   std::unique_ptr<Tusound_rxself_form> window;
-  std::unique_ptr<selftest_diagnostics_link> diagnostics;
+  std::unique_ptr<selftest_follows_devices> diagnostics;
   std::unique_ptr<selftest_block_windows> answers;
 
  private:
   block_windows* saved_answers_ = nullptr;
-  diagnostics_link* saved_diagnostics_ = nullptr;
 };
 
 }  // namespace
@@ -213,13 +212,16 @@ TEST_F(selftest_window_test, the_dump_request_carries_channel_delay_and_code) {
   window->measure_mode_wrap().set_index(kMeasureSinglePulse);
   window->rx_checkbox[0]->setChecked(false);
   window->test_chans_buttonClick();
-  selftest_window_options o = device_links().diagnostics->selftest_window();
+  const auto chosen = [] {
+    return device_events().selftest_window.first_answer().value_or(selftest_window_options{});
+  };
+  selftest_window_options o = chosen();
   EXPECT_EQ(o.mode, 1) << "the first checked channel";
   EXPECT_EQ(o.second, 1);
   EXPECT_EQ(o.third, 1 | 0x40) << "code 1 outside the single-frequency mode";
   window->ext_delay_check->setChecked(false);
   window->measure_mode_wrap().set_index(kMeasureSingleFrequency);
-  o = device_links().diagnostics->selftest_window();
+  o = chosen();
   EXPECT_EQ(o.second, 0);
   EXPECT_EQ(o.third, 1);
 }
@@ -290,7 +292,7 @@ TEST_F(selftest_window_test, a_unit_without_codes_runs_one_round_at_its_own_freq
   window->measure_mode_wrap().set_index(kMeasureAllFrequencies);
   window->test_chans_buttonClick();
   EXPECT_FALSE(window->sixteen_bit_samples);
-  EXPECT_EQ(device_links().diagnostics->selftest_window().third, 0);
+  EXPECT_EQ(device_events().selftest_window.first_answer().value_or(selftest_window_options{}).third, 0);
   run();
   EXPECT_FALSE(window->running);
   EXPECT_EQ(window->round_index, 0);

@@ -1,0 +1,20 @@
+# Compiles SOURCE as it stands (it must build: its checks that each class leaving a method
+# out is abstract hold), then with MAKE_ONE_LEFT_OUT, an object of such a class (it must not).
+set(_flags -std=c++20 -fsyntax-only -fPIC -I${ROOT} -I${CMAKE_CURRENT_LIST_DIR})
+string(REPLACE "|" ";" _includes "${INCLUDES}")
+foreach(_dir ${_includes})
+  list(APPEND _flags -isystem ${_dir})
+endforeach()
+
+execute_process(COMMAND ${CXX} ${_flags} ${SOURCE} RESULT_VARIABLE _rc ERROR_VARIABLE _err)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "the implementations do not build as they stand:\n${_err}")
+endif()
+execute_process(COMMAND ${CXX} ${_flags} -DMAKE_ONE_LEFT_OUT ${SOURCE} RESULT_VARIABLE _rc ERROR_VARIABLE _err)
+if(_rc EQUAL 0)
+  message(FATAL_ERROR "an object of an implementation that leaves a method out was made")
+endif()
+if(NOT _err MATCHES "abstract")
+  message(FATAL_ERROR "the build failed for another reason than the method left out:\n${_err}")
+endif()
+message(STATUS "a method left out fails the build")
