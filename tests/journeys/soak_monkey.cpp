@@ -14,10 +14,11 @@
 // failure, the last 50 actions. Runs from scripts/soak (VZ_SOAK_SECONDS and VZ_SOAK_SEED,
 // or VZ_SOAK_REPLAY); skipped otherwise.
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -491,12 +492,38 @@ class monkey {
       w->close();
     } else if (s.kind == "edit") {
       ++found_.edits_tried;
+      ready_for_edit(s.a);
       bool opened = false;
       if (auto e = journey::edit_setting(d_, s.a, journey::kSoakRow, QString::fromStdString(s.text), 3000,
                                          journey::kSoakGroup, &opened))
         edits_.push_back(*e);
       if (opened) ++found_.edits_opened;
     }
+  }
+
+  // What an operator does before editing a beacon's setting: opens the parameter panel from
+  // its menu item when it is not shown (the monkey's close steps close it too), brings the
+  // beacon's button back onto the device bar's page (its wheel and page clicks scroll the
+  // bar past it), turns the map's stream off (the program's first change does so anyway),
+  // and waits, up to 10 s, until the beacon is awake and read.
+  void ready_for_edit(int address) {
+    vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+    if (panel && !panel->isVisible())
+      if (QAction* item = d_.menu_item("Symbolic vodudoduz")) {
+        journey::actions().add("edit: the parameter panel opened from its menu item");
+        d_.click_menu_item(item);
+        d_.wait_until([&] { return panel->isVisible(); }, 3000);
+      }
+    QWidget* bar = d_.device_bar();
+    auto* up = bar ? bar->window()->findChild<QAbstractButton*>("butons_page_up") : nullptr;
+    for (int i = 0; up && i < 20 && d_.device_button(address).isNull() && up->isVisible() && up->isEnabled(); ++i) {
+      journey::actions().add("edit: the device bar a row up");
+      d_.click(up, up->rect().center());
+      d_.run_for(20);
+    }
+    d_.stop_stream();
+    d_.wait_until([&] { return d_.device_ready(address) && !d_.device_button(address).isNull() && !d_.stream_on(); },
+                  10000);
   }
 
   // A click or a key on a destination field types a loopback address into it in place of
