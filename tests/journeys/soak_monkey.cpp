@@ -44,6 +44,7 @@
 
 #include "app/shell/port_connection.h"
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
 #include "live/outputs/hubrex_udp_form.h"
@@ -501,12 +502,18 @@ class monkey {
     }
   }
 
-  // What an operator does before editing a beacon's setting: opens the parameter panel from
-  // its menu item when it is not shown (the monkey's close steps close it too), brings the
-  // beacon's button back onto the device bar's page (its wheel and page clicks scroll the
-  // bar past it), turns the map's stream off (the program's first change does so anyway),
-  // and waits, up to 10 s, until the beacon is awake and read.
+  // What an operator does before editing a beacon's setting: leaves the user mode, whose rows
+  // take no edits, with the "Advanced mode" item (the monkey's menu steps toggle it), opens
+  // the parameter panel from its menu item when it is not shown (its close steps close it
+  // too), brings the beacon's button back onto the device bar's page (its wheel and page
+  // clicks scroll the bar past it), turns the map's stream off (the program's first change
+  // does so anyway), and waits, up to 10 s, until the beacon is awake and read.
   void ready_for_edit(int address) {
+    if (vz::get_interface_mode() == 0)
+      if (QAction* item = d_.menu_item("Advanced mode")) {
+        journey::actions().add("edit: the advanced mode from its menu item");
+        d_.click_menu_item(item);
+      }
     vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
     if (panel && !panel->isVisible())
       if (QAction* item = d_.menu_item("Symbolic vodudoduz")) {
