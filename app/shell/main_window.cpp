@@ -542,6 +542,11 @@ void main_subscriber_test_finish() {
 
 void main_subscriber_usb_ports() {
   device_list_view& devices = *window_links().devices;
+  // The port list is read under the library's transaction lock, which an exchange on the
+  // worker holds until its answer or its time-out: taken now, the GUI thread would wait that
+  // out (most of a second while a device is silent). The list stays marked changed, so the
+  // next tick reads it.
+  if (exchange_call_running()) return;
   if (devices.exists() && devices.usb_ports_list_changed()) devices.refresh_ext_usb_units();
 }
 

@@ -400,7 +400,7 @@ testsupport::devsim_process& driver::sim() { return run_.sim(); }
 vz::trobots_list& driver::devices() const { return vz::device_model_start(); }
 vz::Tvodudoduz_graph_form* driver::map_window() const { return vz::map_window_form(); }
 
-void driver::start_stream() {
+QAbstractButton* driver::stream_button() {
   QAbstractButton* stream = nullptr;
   wait_until(
       [&] {
@@ -410,11 +410,27 @@ void driver::start_stream() {
         return stream != nullptr;
       },
       10000);
-  if (!stream) {
-    ADD_FAILURE() << "no Stream button on the map window";
-    return;
-  }
+  if (!stream) ADD_FAILURE() << "no Stream button on the map window";
+  return stream;
+}
+
+void driver::start_stream() {
+  QAbstractButton* stream = stream_button();
+  if (!stream) return;
   actions().add("Stream button");
+  click(stream, stream->rect().center());
+}
+
+bool driver::stream_on() const {
+  vz::Tvodudoduz_graph_form* f = map_window();
+  return f && f->stream_capture_on();
+}
+
+void driver::stop_stream() {
+  if (!stream_on()) return;
+  QAbstractButton* stream = stream_button();
+  if (!stream) return;
+  actions().add("Stream button (off)");
   click(stream, stream->rect().center());
 }
 

@@ -23,6 +23,7 @@
 #include "support/devsim_process.h"
 #include "support/temp_folder.h"
 
+class QAbstractButton;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -106,6 +107,9 @@ class driver {
 
   // A press on the map window's "Stream" button (it starts reading the port's stream).
   void start_stream();
+  // Whether the map window reads the stream; a press on its button when it does.
+  bool stream_on() const;
+  void stop_stream();
 
   // Runs the message loop until cond holds (true) or ms passed (false).
   bool wait_until(const std::function<bool()>& cond, int ms = 20000);
@@ -192,6 +196,7 @@ class driver {
   std::string devsim_writes();
 
  private:
+  QAbstractButton* stream_button();
   program_run& run_;
   int dialog_close_ms_ = 400;
   std::vector<closed_dialog> closed_;

@@ -137,6 +137,7 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   d.click_device(address);
   vz::Tvodudoduz_symb_form* p = parameter_panel();
   if (!p) return no_edit("no parameter panel");
+  if (!p->isVisible()) return no_edit("the parameter panel is not shown");
   const bool ready = d.wait_until(
       [&] {
         open_group_of(d, row, group);
@@ -145,18 +146,21 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
       },
       wait_ms);
   if (!ready) return no_edit("the panel shows no value for the row");
-  const int r = panel_row(row);
+  const std::string writes = d.devsim_writes();
   QTableView* grid = p->grid();
+  // The window is made active first: that runs the event loop, and the panel may lay its
+  // rows out anew meanwhile, so the cell is found after it, just before the click.
+  activate_for_click(grid);
+  const int r = panel_row(row);
+  if (r < 0) return no_edit("the row went from the panel");
   grid->scrollTo(grid->model()->index(r, 1));
   const QRect cell = grid->visualRect(grid->model()->index(r, 1));
   if (cell.isEmpty()) return no_edit("the row's cell is not shown");
-  const std::string writes = d.devsim_writes();
   vz::trobot_vodudoduz_parameters* device = d.device(address);
   tracked_edit e{address, row, text, writes_to(writes, address), int(write_words(writes).size()),
                  device ? vz::device_links().rows->display_name(*device) : std::string(), 0,
                  panel_value(row).trimmed()};
   actions().add("edit device " + std::to_string(address) + " \"" + row.toStdString() + "\" = " + text.toStdString());
-  activate_for_click(grid);
   QTest::mouseMove(grid->viewport(), cell.center());
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
   // The panel's own editor: a box of another window that has the focus is not it. Where
@@ -171,8 +175,12 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   if (!box || !box->isVisible() || !grid->isAncestorOf(box)) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* modal = QApplication::activeModalWidget();
+    const QModelIndex hit = grid->indexAt(cell.center());
     actions().add(std::string("edit: no editor opened; focus ") + (focus ? focus->metaObject()->className() : "none") +
-                  (modal ? " under the dialog \"" + modal->windowTitle().toStdString() + "\"" : std::string()));
+                  (modal ? " under the dialog \"" + modal->windowTitle().toStdString() + "\"" : std::string()) +
+                  "; clicked row " + std::to_string(hit.row()) + " column " + std::to_string(hit.column()) +
+                  " for row " + std::to_string(r) + " \"" + p->cell_text(0, hit.row()) + "\" = \"" +
+                  p->cell_text(1, hit.row()) + "\"");
     return std::nullopt;
   }
   if (opened) *opened = true;

@@ -85,3 +85,25 @@ TEST(journey, the_robot_control_window_opened_from_its_menu_fits_a_1366_by_768_s
 }
 
 }  // namespace
+
+namespace {
+
+// The battery test window, whose 25 rows alone are taller than the screen leaves it, fits
+// too: its rows scroll. Its menu item shows in the admin mode only; Shift+A on the map opens it.
+TEST(journey, the_battery_test_window_opened_by_its_key_fits_a_1366_by_768_screen) {
+  journey::run_options o;
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ASSERT_NE(d.map_image(), nullptr);
+    journey::activate_for_click(d.map_image());
+    d.key(d.map_image(), Qt::Key_A, Qt::ShiftModifier);
+    QWidget* battery = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (battery = d.window("Battery test")) != nullptr; }, 15000))
+        << "the battery test window did not open";
+    d.run_for(300);
+    expect_fits(battery, screen);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace

@@ -7,15 +7,18 @@
 //
 // It fails on a crash, a sanitizer report (the sanitizer ends the run), a GUI thread that
 // stalls for 2 s (the watchdog), an edit that neither reached devsim nor was reported
-// failed, and on what the run's own watch saw: the program on a port that is not devsim's,
+// failed, and on what the run's own watch saw: the program on a port that is not devsim's, an
+// output sent beyond the loopback (the monkey types only loopback addresses into destinations),
 // a window off the screen, a GUI block over 0.5 s, resident memory over the bound
 // (VZ_SOAK_RSS_MB, 400 unless given). It ends with a one-line summary, the seed and, on a
 // failure, the last 50 actions. Runs from scripts/soak (VZ_SOAK_SECONDS and VZ_SOAK_SEED,
 // or VZ_SOAK_REPLAY); skipped otherwise.
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -37,11 +40,16 @@
 #include <sstream>
 #include <string>
 
+#include <arpa/inet.h>
+
 #include "app/shell/port_connection.h"
 #include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
 #include "live/outputs/hubrex_udp_form.h"
+#include "live/outputs/params_form.h"
+#include "live/outputs/rest_mqtt_forms.h"
 
 namespace {
 
@@ -124,6 +132,53 @@ QWidget* widget_at(QWidget* top, const std::string& path) {
   return w;
 }
 
+// ---- Destinations ----
+
+// The outputs' destination fields (the UDP stream's host, the REST server's URL, the MQTT
+// broker): a word typed there is a host name the program looks up and sends to. The monkey
+// types only loopback addresses into them; null when the widget is none of them.
+QLineEdit* destination_field(QWidget* w) {
+  if (!w) return nullptr;
+  QWidget* top = w->window();
+  QLineEdit* field = nullptr;
+  if (auto* f = dynamic_cast<vz::Tparams_form*>(top)) field = f->udp_stream_host_edit;
+  if (auto* f = dynamic_cast<vz::Trest_form*>(top)) field = f->destination_server_edit;
+  if (auto* f = dynamic_cast<vz::Tmqtt_form*>(top)) field = f->destination_server_edit;
+  return field && (w == field || field->isAncestorOf(w)) ? field : nullptr;
+}
+
+bool is_loopback_literal(const std::string& host) {
+  in_addr a{};
+  return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+// The host of "scheme://host[:port][/path]", or of "host[:port][/path]".
+std::string url_host(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const std::string rest = scheme == std::string::npos ? url : url.substr(scheme + 3);
+  return rest.substr(0, rest.find_first_of(":/"));
+}
+
+// What the monkey types into a destination field: a loopback address the step picks.
+QString loopback_destination(const QLineEdit* field, int pick) {
+  const QString host = "127.0.0." + QString::number(1 + unsigned(pick) % 8);
+  auto* rest = dynamic_cast<vz::Trest_form*>(field->window());
+  return rest && field == rest->destination_server_edit ? "http://" + host + "/positions" : host;
+}
+
+// The destinations the program's settings hold that are not loopback addresses, named.
+std::string destinations_off_loopback() {
+  const vz::global_params& p = vz::gparams();
+  std::string out;
+  const auto check = [&](const char* name, const std::string& host) {
+    if (!is_loopback_literal(host)) out += std::string(out.empty() ? "" : ", ") + name + " \"" + host + "\"";
+  };
+  check("UDP stream host", p.udp_stream_adr);
+  check("REST server", url_host(p.rest_server));
+  check("MQTT broker", p.mqtt_broker);
+  return out;
+}
+
 // ---- The run's watch ----
 
 // Resident memory of this process now and at its peak, in MB.
@@ -175,6 +230,7 @@ struct findings {
   int faults = 0;
   std::vector<std::string> off_screen;  // the first sight of each window off the screen
   std::string off_devsim;               // the first sight of the program on another port
+  std::string off_loopback;             // the first sight of a destination beyond the loopback
   std::string unreported;               // edits neither written nor told failed
 };
 
@@ -393,6 +449,7 @@ class monkey {
       QWidget* win = window_of(s.window);
       QWidget* w = win ? widget_at(win, s.path) : nullptr;
       if (!w || !w->isVisible() || makes_addresses(w)) return;
+      if (QLineEdit* field = destination_field(w)) return type_destination(field, s.x + s.y);
       const QPoint at(s.x, s.y);
       journey::actions().add(std::string(s.kind == "wheel" ? "wheel" : s.b ? "double click" : s.a == 2 ? "right click" : "click") +
                              " " + w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\" in \"" +
@@ -410,6 +467,7 @@ class monkey {
       QWidget* target = QApplication::focusWidget();
       if (!target) target = some_window();
       if (!target || makes_addresses(target)) return;
+      if (QLineEdit* field = destination_field(target)) return type_destination(field, s.a);
       d_.key(target, s.a, Qt::KeyboardModifiers(s.b));
     } else if (s.kind == "menu") {
       if (s.text.empty()) return;
@@ -435,6 +493,7 @@ class monkey {
       w->close();
     } else if (s.kind == "edit") {
       ++found_.edits_tried;
+      ready_for_edit(s.a);
       bool opened = false;
       if (auto e = journey::edit_setting(d_, s.a, journey::kSoakRow, QString::fromStdString(s.text), 3000,
                                          journey::kSoakGroup, &opened))
@@ -443,8 +502,61 @@ class monkey {
     }
   }
 
-  // What the run's watch looks at after every step: the port and the windows.
+  // What an operator does before editing a beacon's setting: leaves the user mode, whose rows
+  // take no edits, with the "Advanced mode" item (the monkey's menu steps toggle it), opens
+  // the parameter panel from its menu item when it is not shown (its close steps close it
+  // too), brings the beacon's button back onto the device bar's page (its wheel and page
+  // clicks scroll the bar past it), turns the map's stream off (the program's first change
+  // does so anyway), and waits, up to 10 s, until the beacon is awake and read.
+  void ready_for_edit(int address) {
+    if (vz::get_interface_mode() == 0)
+      if (QAction* item = d_.menu_item("Advanced mode")) {
+        journey::actions().add("edit: the advanced mode from its menu item");
+        d_.click_menu_item(item);
+      }
+    vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+    if (panel && !panel->isVisible())
+      if (QAction* item = d_.menu_item("Symbolic vodudoduz")) {
+        journey::actions().add("edit: the parameter panel opened from its menu item");
+        d_.click_menu_item(item);
+        d_.wait_until([&] { return panel->isVisible(); }, 3000);
+      }
+    QWidget* bar = d_.device_bar();
+    auto* up = bar ? bar->window()->findChild<QAbstractButton*>("butons_page_up") : nullptr;
+    for (int i = 0; up && i < 20 && d_.device_button(address).isNull() && up->isVisible() && up->isEnabled(); ++i) {
+      journey::actions().add("edit: the device bar a row up");
+      d_.click(up, up->rect().center());
+      d_.run_for(20);
+    }
+    d_.stop_stream();
+    d_.wait_until([&] { return d_.device_ready(address) && !d_.device_button(address).isNull() && !d_.stream_on(); },
+                  10000);
+  }
+
+  // A click or a key on a destination field types a loopback address into it in place of
+  // what the step would do there (set whole, so that no undo brings back a part of it), and
+  // Return takes it.
+  void type_destination(QLineEdit* field, int pick) {
+    if (!field->isEnabled()) return;
+    const QString text = loopback_destination(field, pick);
+    journey::actions().add("type \"" + text.toStdString() + "\" into the destination in \"" +
+                           field->window()->windowTitle().toStdString() + "\"");
+    journey::activate_for_click(field);
+    field->setFocus();
+    field->setText(text);
+    d_.key(field, Qt::Key_Return);
+  }
+
+  // What the run's watch looks at after every step: the port, the destinations and the windows.
   void watch() {
+    if (found_.off_loopback.empty()) {
+      const std::string off = destinations_off_loopback();
+      if (!off.empty()) {
+        found_.off_loopback = "a destination beyond the loopback after action " + std::to_string(found_.actions) +
+                              ": " + off;
+        journey::actions().add("watch: " + found_.off_loopback);
+      }
+    }
     if (found_.off_devsim.empty()) {
       const std::string port = port_off_devsim();
       if (!port.empty()) {
@@ -540,6 +652,7 @@ TEST(soak, monkey) {
   check("edits", found.unreported.empty(), found.unreported);
   check("port", found.off_devsim.empty(), found.off_devsim);
   check("port", off_devsim_at_end.empty(), "at the end: " + off_devsim_at_end);
+  check("port", found.off_loopback.empty(), found.off_loopback);
   std::string off;
   for (const std::string& w : found.off_screen) off += "  " + w + "\n";
   check("screen", found.off_screen.empty(), "windows off the screen:\n" + off);

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -162,6 +164,16 @@ Tbattery_test_form::Tbattery_test_form(battery_test_devices& devices, QWidget* p
   Panel1->setObjectName("Panel1");
   Panel1->setFixedWidth(kRowLeft + kRowWidth + 8);
   build_rows();
+  // The 25 rows are taller than a small screen leaves the window: they scroll there, so the
+  // window fits a 1366 x 768 screen; the saved picture still shows them all.
+  rows_scroll = new QScrollArea(this);
+  rows_scroll->setObjectName("rows_scroll");
+  rows_scroll->setFrameShape(QFrame::NoFrame);
+  rows_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_scroll->setWidgetResizable(true);
+  rows_scroll->setWidget(Panel1);
+  rows_scroll->setFixedWidth(Panel1->width() + rows_scroll->verticalScrollBar()->sizeHint().width());
+  rows_scroll->setMinimumHeight(kRowTop + kRowStep * 10);
 
   panel_progress = new progress_panel(*this, this);
   save_button = form_button(this, "save_button", s_gen_save_h);
@@ -173,7 +185,7 @@ Tbattery_test_form::Tbattery_test_form(battery_test_devices& devices, QWidget* p
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(chart_power, 1);
-  middle->addWidget(Panel1);
+  middle->addWidget(rows_scroll);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(test_panel);
   layout->addLayout(groups);
@@ -419,10 +431,29 @@ std::string Tbattery_test_form::save_picture() {
   const std::string name = model_.picture_name(devices_.today_stamp(), g_save_counter);
   if (name.empty()) return {};
   const std::string path = devices_.picture_folder() + name;
-  const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB888);
+  const QImage image = picture();
   if (!image.save(QString::fromStdString(path), "PNG")) return {};
   ++g_save_counter;
   return path;
+}
+
+QImage Tbattery_test_form::picture() {
+  QImage shot = grab().toImage().convertToFormat(QImage::Format_RGB888);
+  // Where the rows scroll, the picture grows by what the viewport hides: the rows panel is
+  // drawn whole in the viewport's place and the window's part below it moves down.
+  const QWidget* view = rows_scroll->viewport();
+  const QRect at(view->mapTo(this, QPoint(0, 0)), view->size());
+  const int hidden = Panel1->height() - at.height();
+  if (hidden <= 0 || !rect().contains(at)) return shot;
+  QImage out(shot.width(), shot.height() + hidden, QImage::Format_RGB888);
+  out.fill(palette().color(QPalette::Window));
+  QPainter p(&out);
+  const int below = at.bottom() + 1;
+  p.drawImage(QPoint(0, 0), shot, QRect(0, 0, shot.width(), below));
+  p.drawImage(QPoint(0, below + hidden), shot, QRect(0, below, shot.width(), shot.height() - below));
+  p.drawPixmap(at.topLeft(), Panel1->grab());
+  p.end();
+  return out;
 }
 
 void Tbattery_test_form::save_and_close_buttonClick() {

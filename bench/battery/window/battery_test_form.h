@@ -20,7 +20,9 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QChartView;
+class QImage;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QValueAxis;
 
@@ -51,6 +53,8 @@ class Tbattery_test_form : public QWidget {
   // Saves the window's picture into the run folder; the file's name, empty when nothing
   // was written (no group started in this showing, or the write failed).
   std::string save_picture();
+  // The window as the picture keeps it, with every row of the list shown.
+  QImage picture();
   void save_and_close_buttonClick();
   void check_all_graphs(bool ticked);
   void edit_enable_checkChange();
@@ -74,7 +78,8 @@ class Tbattery_test_form : public QWidget {
   QChartView* chart_power = nullptr;
   QValueAxis* left_axis = nullptr;
   QValueAxis* bottom_axis = nullptr;
-  QWidget* Panel1 = nullptr;
+  QWidget* Panel1 = nullptr;       // the rows, inside rows_scroll
+  QScrollArea* rows_scroll = nullptr;
   QWidget* test_panel = nullptr;
   QPushButton* check_all_graphs_button = nullptr;
   QPushButton* uncheck_all_graphs_button = nullptr;

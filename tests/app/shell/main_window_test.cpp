@@ -526,6 +526,45 @@ TEST_F(main_window, the_deactivation_check_looks_at_the_port_only_once_a_worker_
   }
 }
 
+// The USB port list is read under the library's transaction lock, which a call on the
+// worker holds until its answer or time-out: while one runs the tick leaves the list for
+// the next tick instead of waiting.
+TEST_F(main_window, the_usb_port_list_is_read_only_once_a_worker_call_is_over) {
+  create();
+  struct device_list : vz::device_list_view_stand_in {
+    std::atomic<bool> in_call{false};
+    int refreshes = 0, refreshes_in_call = 0;
+    bool exists() override { return true; }
+    bool usb_ports_list_changed() override { return true; }
+    void refresh_ext_usb_units() override {
+      ++refreshes;
+      if (in_call) ++refreshes_in_call;
+    }
+  } devices;
+  vz::window_links().devices = &devices;
+  vz::exchange_worker worker;
+  std::atomic<bool> gate{false};
+  const auto call = vz::run_exchange(
+      [&] {
+        devices.in_call = true;
+        for (int i = 0; i < 10000 && !gate; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        devices.in_call = false;
+      },
+      [] {});
+  QElapsedTimer waited;
+  waited.start();
+  while (!devices.in_call && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(vz::exchange_call_running());
+  vz::main_subscriber_usb_ports();
+  vz::main_subscriber_usb_ports();
+  EXPECT_EQ(devices.refreshes_in_call, 0);
+  gate = true;
+  while (!call->over() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  for (int i = 0; i < 20 && vz::exchange_call_running(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vz::main_subscriber_usb_ports();
+  EXPECT_EQ(devices.refreshes, 1);
+}
+
 TEST_F(main_window, the_port_popup_offers_auto_search_ports_and_udp_modems) {
   create();
   // The connection manager with ttyS0 and pts/0, on pts/0; it records the choices.

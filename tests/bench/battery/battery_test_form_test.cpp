@@ -3,13 +3,17 @@
 // mode that hides a finished test's curves, the limits' lock, and the saved picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 #include <filesystem>
@@ -163,6 +167,34 @@ TEST_F(battery_form, a_ten_minute_discharge_ends_with_pass_and_fail_colours_and_
   const std::string second = form->save_picture();
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(std::stoi(second.substr(second.size() - 7, 3)), std::stoi(first.substr(first.size() - 7, 3)) + 1);
+}
+
+// On a window too low for the 25 rows they scroll, scrolled anywhere; the saved picture
+// still shows every row with its swatch in its curve's colour.
+TEST_F(battery_form, the_saved_picture_shows_every_row_while_the_rows_scroll) {
+  form->show_window();
+  form->start_button(1)->click();
+  form->resize(900, 500);
+  QApplication::processEvents();
+  ASSERT_LT(form->rows_scroll->viewport()->height(), form->Panel1->height()) << "the rows do not scroll";
+  const QPoint view = form->rows_scroll->viewport()->mapTo(form.get(), QPoint(0, 0));
+  for (const int scrolled : {0, 1000}) {
+    form->rows_scroll->verticalScrollBar()->setValue(scrolled);
+    QApplication::processEvents();
+    const std::string path = form->save_picture();
+    ASSERT_FALSE(path.empty());
+    const QImage picture(QString::fromStdString(path));
+    ASSERT_GE(picture.height(), view.y() + form->Panel1->height());
+    for (int32_t row = 0; row < kBatteryRows; ++row) {
+      QWidget* swatch = nullptr;
+      for (QLabel* l : form->Panel1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->geometry().contains(12, form->row_panel(row)->geometry().center().y())) swatch = l;
+      ASSERT_NE(swatch, nullptr);
+      const QPoint at = view + swatch->geometry().center();
+      EXPECT_EQ(picture.pixelColor(at).rgb(), form->series(row)->pen().color().rgb())
+          << "row " << row + 1 << " scrolled " << scrolled;
+    }
+  }
 }
 
 TEST_F(battery_form, saving_before_a_start_in_this_showing_writes_nothing_and_save_and_close_stays_open) {
