@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -627,6 +628,8 @@ TEST(journey, upload_zones_sends_the_ticked_zones_points_to_the_device_of_the_me
     // The middle zone unticked: the five points in two parts, then the last zone's one.
     list->item(1)->setCheckState(Qt::Unchecked);
     auto parts = upload_now();
+    if (const char* pictures = std::getenv("VZ_JOURNEY_PICTURES"))
+      w->grab().save(QString(pictures) + "/upload_zones.png");
     const int expected[3][3] = {{0, 5, 0}, {0, 5, 4}, {2, 1, 0}};
     ASSERT_EQ(parts.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {

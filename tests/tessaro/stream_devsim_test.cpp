@@ -74,7 +74,8 @@ std::optional<uint64_t> stamp_of(uint16_t type, const std::vector<uint8_t>& reco
   const auto as = [&](auto r) -> std::optional<uint64_t> {
     if (record.size() < sizeof r) return std::nullopt;
     std::memcpy(&r, record.data(), sizeof r);
-    return r.timestamp_ms;
+    const uint64_t stamp = r.timestamp_ms;  // a packed field: copied, not bound
+    return stamp;
   };
   switch (type) {
     case st::kRovikCoordinates:
@@ -107,6 +108,8 @@ TEST_F(stream_over_pty, on_a_line_too_slow_for_the_stream_the_stamps_of_all_kind
   serial_stream_read_start_name("");
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   sender.stop();
+  // What the line still holds would reach the log after it is gone.
+  for (uint16_t code : tessaro::kStreamTypeCodes) serial_stream_add_callback_name("", code, nullptr);
 
   uint64_t last = 0;
   size_t stamped = 0, back = 0;
