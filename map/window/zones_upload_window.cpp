@@ -8,10 +8,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <string>
 
 #include "devices/records/robots_list.h"
-#include "devices/requests/network_requests.h"
 #include "map/window/zone_transfer.h"
 
 namespace vz {
