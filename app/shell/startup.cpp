@@ -19,6 +19,7 @@
 #include "base/settings/global_params.h"
 #include "base/timers/action_timers.h"
 #include "base/util/program_folder.h"
+#include "base/util/replace_file.h"
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
 #include "base/state/build_profile.h"
@@ -285,6 +286,8 @@ int run_program(int argc, char** argv, void (*wire_areas)()) {
   if (close_signalled) QTimer::singleShot(0, &main, [&main] { main.close(); });
 
   const int rc = app.exec();
+  // The settings written last are on the disk before the program ends.
+  settle_file_flushes();
   main_window = nullptr;
   set_app_running(false);
   if (watch) {

@@ -387,7 +387,8 @@ std::string global_params_text(const global_params& p) {
 }
 
 void save_global_params(const global_params& p, const std::string& path) {
-  replace_file(path, global_params_text(p));
+  // Saved on every click that changes a setting: the GUI thread must not wait on the disk.
+  replace_file(path, global_params_text(p), file_flush::behind, settings_flush_failed);
 }
 
 }  // namespace vz

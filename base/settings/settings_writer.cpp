@@ -5,6 +5,9 @@
 
 #include <exception>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
@@ -33,21 +36,35 @@ void tell_settings_problem(const std::string& text) {
   if (settings_notice* n = state().notice) n->tell(text);
 }
 
-bool write_settings_file(const global_params& p, const std::string& path) {
+namespace {
+
+void note_write_failure(const std::string& why) {
   writer_state& s = state();
+  events_logger().log_event("SETTINGS", "write failed: " + why);
+  if (!s.failure_told) {
+    s.failure_told = true;
+    if (settings_notice* n = s.notice) n->tell(ml_string(s_settings_not_saved) + why);
+  }
+}
+
+}  // namespace
+
+bool write_settings_file(const global_params& p, const std::string& path) {
   try {
     save_global_params(p, path);
-    s.failure_told = false;
+    state().failure_told = false;
     return true;
   } catch (const std::exception& e) {
-    const std::string why = e.what();
-    events_logger().log_event("SETTINGS", "write failed: " + why);
-    if (!s.failure_told) {
-      s.failure_told = true;
-      if (settings_notice* n = s.notice) n->tell(ml_string(s_settings_not_saved) + why);
-    }
+    note_write_failure(e.what());
     return false;
   }
+}
+
+void settings_flush_failed(const std::string& what) {
+  // Without an event loop (a tool, a test) there is no GUI thread to hand it to.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [what] { note_write_failure(what); }, Qt::QueuedConnection);
 }
 
 bool write_settings_file() { return write_settings_file(gparams(), global_params_path()); }

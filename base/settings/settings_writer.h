@@ -28,6 +28,10 @@ bool write_settings_file(const global_params& p, const std::string& path);
 // The operator hears of a settings problem (and the events log gets the line).
 void tell_settings_problem(const std::string& text);
 
+// A settings file written and renamed whose flush to disk failed afterwards, told from the
+// flushing thread: the operator hears of it on the GUI thread as of a failed write.
+void settings_flush_failed(const std::string& what);
+
 // At start-up: true when the program folder takes files. When it does not, the operator
 // is told once that settings and logs will not be saved; the failed writes that follow
 // are only logged.

@@ -3,9 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace vz {
 
@@ -15,9 +21,79 @@ namespace {
   throw std::system_error(err, std::generic_category(), what);
 }
 
+// The flushes left behind: one thread takes them in order. A file replaced again before its
+// flush came up is only closed: the newer text's flush, later in the queue, covers it.
+class flusher {
+ public:
+  ~flusher() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void add(int fd, std::string path, flush_failure on_failure) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      jobs_.push_back({fd, std::move(path), std::move(on_failure)});
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+  }
+
+  void settle() {
+    std::unique_lock<std::mutex> l(m_);
+    idle_.wait(l, [&] { return jobs_.empty() && !busy_; });
+  }
+
+ private:
+  struct job {
+    int fd;
+    std::string path;
+    flush_failure on_failure;
+  };
+
+  void run() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      wake_.wait(l, [&] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping, and every flush done
+      job j = std::move(jobs_.front());
+      jobs_.pop_front();
+      const bool superseded =
+          std::any_of(jobs_.begin(), jobs_.end(), [&](const job& later) { return later.path == j.path; });
+      busy_ = true;
+      l.unlock();
+      int err = 0;
+      if (!superseded && ::fdatasync(j.fd) != 0) err = errno;
+      if (::close(j.fd) != 0 && err == 0 && !superseded) err = errno;
+      if (err != 0 && j.on_failure) j.on_failure("cannot flush " + j.path + ": " + std::strerror(err));
+      l.lock();
+      busy_ = false;
+      if (jobs_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<job> jobs_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+flusher& the_flusher() {
+  static flusher f;
+  return f;
+}
+
 }  // namespace
 
-void replace_file(const std::string& path, const std::string& text) {
+void replace_file(const std::string& path, const std::string& text, file_flush flush,
+                  flush_failure on_failure) {
   static std::atomic<unsigned> serial{0};
   const std::string tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(serial++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -35,6 +111,17 @@ void replace_file(const std::string& path, const std::string& text) {
     if (n <= 0) fail("cannot write");
     done += size_t(n);
   }
+  if (flush == file_flush::behind) {
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw_io(err, "cannot replace " + path);
+    }
+    // The descriptor is the new file's now: its flush and close follow on the flusher.
+    the_flusher().add(fd, path, std::move(on_failure));
+    return;
+  }
   if (::fdatasync(fd) != 0) fail("cannot flush");
   if (::close(fd) != 0) {
     int err = errno;
@@ -47,5 +134,7 @@ void replace_file(const std::string& path, const std::string& text) {
     throw_io(err, "cannot replace " + path);
   }
 }
+
+void settle_file_flushes() { the_flusher().settle(); }
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include "base/settings/global_params.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_blocks.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/device_identity_texts.h"
@@ -172,6 +173,9 @@ bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id&
     d.version_requested_answered = true;
   }
   device_links().rows->refresh_caption(d);
+  // An open test bench shows the selected unit by its identity: one whose identity comes
+  // after the bench opened (or changes) is shown then, not left as an unknown unit.
+  if (changed) device_events().refresh_test_benches.notify(false);
   // A unit in its bootloader has no blocks to read.
   if (a.hw_code & 0x10) d.mark_identification_read();
   return changed;

@@ -65,8 +65,9 @@ std::vector<std::string> lines_naming(const std::string& twin, const std::string
 std::string robot_story(journey::driver& d, int address) {
   std::ostringstream out;
   if (const vz::trobot_vodudoduz_parameters* r = d.device(address))
-    out << "rovik type " << int(r->type_code) << " ready " << d.device_ready(address) << " control read " << r->control_read
-        << " external control " << (r->rows.external_device_control ? r->rows.external_device_control->value() : -1);
+    out << "rovik type " << int(r->type_code) << " ready " << d.device_ready(address) << " control read "
+        << r->control_read << " external control "
+        << (r->rows.external_device_control ? r->rows.external_device_control->value() : -1);
   else
     out << "no rovik";
   if (const vz::trobot_vodudoduz_parameters_robot* robot = d.devices().robot_record(address))
@@ -82,21 +83,27 @@ std::string robot_story(journey::driver& d, int address) {
 TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_selected) {
   SKIP_WITHOUT_OPENPYXL();
   journey::run_options o;
-  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "5:30:8.66.0", "--device", "3:56:8.66.0",
-                   "--device", "4:56:8.66.0"};
+  o.devsim_args = {"--type",      "48",       "--fw",        "8.66.0",   "--device",
+                   "5:30:8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0"};
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(5) && d.device_ready(3) && d.device_ready(4); }, 30000));
+    ASSERT_TRUE(
+        d.wait_until([&] { return d.device_ready(5) && d.device_ready(3) && d.device_ready(4); }, 30000));
     vz::set_interface_mode_value(2);
     vz::apply_interface_mode(2);
     d.click_device(5);
-    d.run_for(500);
+    // On a loaded machine the press can take a while to select the unit; the bench opens
+    // on the selected one.
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(5); }, 15000));
     QAction* item = d.menu_item("Devices multitest");
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(d.click_menu_item(item));
     vz::Tdevices_db_form* f = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (f = d.shown_window<vz::Tdevices_db_form>()) != nullptr; }, 15000));
+    ASSERT_TRUE(d.wait_until([&] { return (f = d.shown_window<vz::Tdevices_db_form>()) != nullptr; }, 15000))
+        << "the bench did not show; menu item enabled " << item->isEnabled();
     const auto& rows = f->bench().rows;
-    ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000005"; }, 15000)) << rows[vz::row_id].text;
+    ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000005"; }, 15000))
+        << rows[vz::row_id].text << " identity " << f->bench().identity_text << " awake " << d.device(5)->is_awake()
+        << " active " << d.device(5)->active << " selected 5 " << (d.devices().selected_device() == d.device(5));
     // The operator chooses 433 MHz for this unit.
     ASSERT_TRUE(f->radio_band_combo->isEnabled());
     f->radio_band_combo->setCurrentIndex(0);
@@ -113,7 +120,8 @@ TEST(journey, a_unit_through_the_beacon_bench_keeps_its_line_when_the_next_is_se
 
     // The next unit: its band is fixed, the combo follows it.
     d.click_device(3);
-    ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000003"; }, 15000)) << rows[vz::row_id].text;
+    ASSERT_TRUE(d.wait_until([&] { return rows[vz::row_id].text == "000003"; }, 15000))
+        << rows[vz::row_id].text;
     d.run_for(1500);
     EXPECT_EQ(rows[vz::row_band].text, "915 MHz");
     EXPECT_EQ(f->radio_band_combo->currentIndex(), 1);
@@ -138,8 +146,8 @@ TEST(journey, a_kubrel2_robot_through_a_robot_bench_stage_into_the_robot_workboo
   constexpr int kRobot = 9;
   const std::string robot_id = "4B3209";
   journey::run_options o;
-  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
-                   "--device", "9:57:8.66.0", "--robot", "9"};
+  o.devsim_args = {"--type",   "48",          "--fw",     "8.66.0",      "--device", "3:56:8.66.0",
+                   "--device", "4:56:8.66.0", "--device", "9:57:8.66.0", "--robot",  "9"};
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     vz::trobot_vodudoduz_parameters_robot* robot = d.devices().robot_record(kRobot);
     ASSERT_NE(robot, nullptr);
@@ -155,12 +163,14 @@ TEST(journey, a_kubrel2_robot_through_a_robot_bench_stage_into_the_robot_workboo
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(d.click_menu_item(item));
     vz::Tdevices_db_robot_form* f = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (f = d.shown_window<vz::Tdevices_db_robot_form>()) != nullptr; }, 15000))
+    ASSERT_TRUE(
+        d.wait_until([&] { return (f = d.shown_window<vz::Tdevices_db_robot_form>()) != nullptr; }, 15000))
         << "the robot bench";
     const auto& rows = f->bench().rows;
     EXPECT_TRUE(d.wait_until([&] { return rows[vz::rb_type].text == "Robot Kubrel-2"; }, 30000))
         << "type row: " << rows[vz::rb_type].text;
-    ASSERT_TRUE(d.wait_until([&] { return rows[vz::rb_id].text == robot_id; }, 30000)) << "ID row: " << rows[vz::rb_id].text;
+    ASSERT_TRUE(d.wait_until([&] { return rows[vz::rb_id].text == robot_id; }, 30000))
+        << "ID row: " << rows[vz::rb_id].text;
     EXPECT_EQ(rows[vz::rb_address].text, "009");
 
     ASSERT_TRUE(f->imu_test_button->isEnabled());
@@ -170,7 +180,8 @@ TEST(journey, a_kubrel2_robot_through_a_robot_bench_stage_into_the_robot_workboo
     d.run_for(1000);
 
     const std::string folder = vz::tests_folder();
-    const std::vector<std::string> lines = lines_naming(testsupport::read_file(folder + "kv_robots_db.csv"), robot_id);
+    const std::vector<std::string> lines =
+        lines_naming(testsupport::read_file(folder + "kv_robots_db.csv"), robot_id);
     ASSERT_EQ(lines.size(), 1u) << testsupport::read_file(folder + "kv_robots_db.csv");
     EXPECT_NE(lines[0].find("Robot Kubrel-2"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("Acc OK   Gyro OK"), std::string::npos) << lines[0];
@@ -199,7 +210,8 @@ TEST(journey, the_plus_of_the_submap_strip_adds_a_submap_or_says_why_not) {
     // The modem read whole (its version too), so that nothing it brings later (its checks'
     // messages, the strip moving under them, its identity) lands between the plant and the
     // click.
-    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(0) && d.device(0)->mask_read; }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(0) && d.device(0)->mask_read; },
+                             30000));
     vz::tsubmaps_list& submaps = vz::main_submaps();
     ASSERT_TRUE(d.wait_until([&] { return submaps.tab_strip_shown; }, 10000));
     const int before = submaps.count();
@@ -221,14 +233,19 @@ TEST(journey, the_plus_of_the_submap_strip_adds_a_submap_or_says_why_not) {
     d.device(0)->mask_read_cpu = "another";
     const qint64 at = d.clock_ms();
     d.click_map(plus());
-    d.run_for(500);
-    bool told = false;
-    for (const auto& [when, text] : d.messages_seen())
-      if (when >= at && text.contains("Submap not added")) told = true;
-    EXPECT_TRUE(told);
+    // The refusal reaches the map's messages with the next drawing, which a loaded machine
+    // can hold back well past half a second.
+    const auto told = [&] {
+      for (const auto& [when, text] : d.messages_seen())
+        if (when >= at && text.contains("Submap not added")) return true;
+      return false;
+    };
+    EXPECT_TRUE(d.wait_until(told, 10000)) << "add command sent " << submaps.add_command_sent
+                                           << ", mask read from \"" << d.device(0)->mask_read_cpu << "\"";
     EXPECT_FALSE(submaps.add_command_sent);
 
-    ASSERT_TRUE(d.wait_until([&] { return d.device(0)->mask_read; }, 15000)) << "the refusal asks for the mask";
+    ASSERT_TRUE(d.wait_until([&] { return d.device(0)->mask_read; }, 15000))
+        << "the refusal asks for the mask";
     d.click_map(plus());
     EXPECT_TRUE(submaps.add_command_sent);
     ASSERT_TRUE(d.wait_until([&] { return submaps.count() == before + 1; }, 15000));

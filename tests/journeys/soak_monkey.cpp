@@ -13,8 +13,8 @@
 // (VZ_SOAK_RSS_MB, 400 unless given). It ends with a one-line summary, the seed and, on a
 // failure, the last 50 actions. Runs from scripts/soak (VZ_SOAK_SECONDS and VZ_SOAK_SEED,
 // or VZ_SOAK_REPLAY); skipped otherwise.
-#include <QAction>
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -68,8 +68,9 @@ struct step {
 
 std::string step_line(const step& s) {
   std::ostringstream o;
-  o << "step\tkind=" << s.kind << "\twindow=" << s.window << "\tpath=" << s.path << "\tx=" << s.x << "\ty=" << s.y
-    << "\ta=" << s.a << "\tb=" << s.b << "\tc=" << s.c << "\ttext=" << s.text << "\twait=" << s.wait_ms;
+  o << "step\tkind=" << s.kind << "\twindow=" << s.window << "\tpath=" << s.path << "\tx=" << s.x
+    << "\ty=" << s.y << "\ta=" << s.a << "\tb=" << s.b << "\tc=" << s.c << "\ttext=" << s.text
+    << "\twait=" << s.wait_ms;
   return o.str();
 }
 
@@ -116,7 +117,8 @@ std::string widget_path(QWidget* w) {
     chain.push_back(int(std::find(kids.begin(), kids.end(), w) - kids.begin()));
   }
   std::string out;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += (out.empty() ? "" : ".") + std::to_string(*it);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    out += (out.empty() ? "" : ".") + std::to_string(*it);
   return out;
 }
 
@@ -312,7 +314,9 @@ class monkey {
     return one_of(inside);
   }
 
-  QPoint some_point(QWidget* w) { return {pick(1, std::max(1, w->width() - 2)), pick(1, std::max(1, w->height() - 2))}; }
+  QPoint some_point(QWidget* w) {
+    return {pick(1, std::max(1, w->width() - 2)), pick(1, std::max(1, w->height() - 2))};
+  }
 
   // ---- Choosing a step ----
 
@@ -359,10 +363,11 @@ class monkey {
   }
 
   step key() {
-    static const std::vector<int> keys = {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Up,    Qt::Key_Down,  Qt::Key_Left,
-                                          Qt::Key_Right,  Qt::Key_Tab,    Qt::Key_Space, Qt::Key_M,     Qt::Key_P,
-                                          Qt::Key_1,      Qt::Key_5,      Qt::Key_0,     Qt::Key_Minus, Qt::Key_Period,
-                                          Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_A,  Qt::Key_Z,     Qt::Key_Y};
+    static const std::vector<int> keys = {Qt::Key_Escape,    Qt::Key_Return, Qt::Key_Up,     Qt::Key_Down,
+                                          Qt::Key_Left,      Qt::Key_Right,  Qt::Key_Tab,    Qt::Key_Space,
+                                          Qt::Key_M,         Qt::Key_P,      Qt::Key_1,      Qt::Key_5,
+                                          Qt::Key_0,         Qt::Key_Minus,  Qt::Key_Period, Qt::Key_Delete,
+                                          Qt::Key_Backspace, Qt::Key_A,      Qt::Key_Z,      Qt::Key_Y};
     step s;
     s.kind = "key";
     s.a = keys[size_t(pick(0, int(keys.size()) - 1))];
@@ -388,8 +393,9 @@ class monkey {
   }
 
   step fault() {
-    static const std::vector<std::string> faults = {"fault silence 3", "fault silence 10", "fault silence 25",
-                                                    "fault exception 1 2", "fault exception 3 1", "fault exception 4 6"};
+    static const std::vector<std::string> faults = {"fault silence 3",     "fault silence 10",
+                                                    "fault silence 25",    "fault exception 1 2",
+                                                    "fault exception 3 1", "fault exception 4 6"};
     std::vector<std::string> f = faults;
     step s;
     s.kind = "fault";
@@ -451,9 +457,12 @@ class monkey {
       if (!w || !w->isVisible() || makes_addresses(w)) return;
       if (QLineEdit* field = destination_field(w)) return type_destination(field, s.x + s.y);
       const QPoint at(s.x, s.y);
-      journey::actions().add(std::string(s.kind == "wheel" ? "wheel" : s.b ? "double click" : s.a == 2 ? "right click" : "click") +
-                             " " + w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\" in \"" +
-                             win->windowTitle().toStdString() + "\"");
+      journey::actions().add(std::string(s.kind == "wheel" ? "wheel"
+                                         : s.b             ? "double click"
+                                         : s.a == 2        ? "right click"
+                                                           : "click") +
+                             " " + w->metaObject()->className() + " \"" + w->objectName().toStdString() +
+                             "\" in \"" + win->windowTitle().toStdString() + "\"");
       if (s.kind == "wheel") {
         QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, s.a), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -523,14 +532,16 @@ class monkey {
       }
     QWidget* bar = d_.device_bar();
     auto* up = bar ? bar->window()->findChild<QAbstractButton*>("butons_page_up") : nullptr;
-    for (int i = 0; up && i < 20 && d_.device_button(address).isNull() && up->isVisible() && up->isEnabled(); ++i) {
+    for (int i = 0; up && i < 20 && d_.device_button(address).isNull() && up->isVisible() && up->isEnabled();
+         ++i) {
       journey::actions().add("edit: the device bar a row up");
       d_.click(up, up->rect().center());
       d_.run_for(20);
     }
     d_.stop_stream();
-    d_.wait_until([&] { return d_.device_ready(address) && !d_.device_button(address).isNull() && !d_.stream_on(); },
-                  10000);
+    d_.wait_until(
+        [&] { return d_.device_ready(address) && !d_.device_button(address).isNull() && !d_.stream_on(); },
+        10000);
   }
 
   // A click or a key on a destination field types a loopback address into it in place of
@@ -552,8 +563,8 @@ class monkey {
     if (found_.off_loopback.empty()) {
       const std::string off = destinations_off_loopback();
       if (!off.empty()) {
-        found_.off_loopback = "a destination beyond the loopback after action " + std::to_string(found_.actions) +
-                              ": " + off;
+        found_.off_loopback =
+            "a destination beyond the loopback after action " + std::to_string(found_.actions) + ": " + off;
         journey::actions().add("watch: " + found_.off_loopback);
       }
     }
@@ -572,8 +583,9 @@ class monkey {
       bool seen = false;
       for (const std::string& o : found_.off_screen) seen = seen || o.rfind("\"" + title + "\"", 0) == 0;
       if (seen) continue;
-      found_.off_screen.push_back("\"" + title + "\" at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
-                                  std::to_string(g.width()) + "x" + std::to_string(g.height()));
+      found_.off_screen.push_back("\"" + title + "\" at " + std::to_string(g.x()) + "," +
+                                  std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+                                  std::to_string(g.height()));
       journey::actions().add("watch: window off the screen: " + found_.off_screen.back());
     }
   }
@@ -596,13 +608,15 @@ TEST(soak, monkey) {
   const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10)) : 0;
   const char* rss_text = std::getenv("VZ_SOAK_RSS_MB");
   const int rss_bound_mb = rss_text && std::atoi(rss_text) > 0 ? std::atoi(rss_text) : 400;
-  const std::string name = replaying ? std::string("soak replay of ") + replay : "soak seed " + std::to_string(seed);
+  const std::string name =
+      replaying ? std::string("soak replay of ") + replay : "soak seed " + std::to_string(seed);
   std::printf("%s%s\n", name.c_str(), replaying ? "" : (std::string(" for ") + seconds + " s").c_str());
   std::fflush(stdout);
   journey::report_crashes(name);
   journey::run_options o;
-  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
-                   "--device", "7:57:8.66.0", "--device", "8:57:8.66.0", "--stream", "positions"};
+  o.devsim_args = {"--type",      "48",          "--fw",        "8.66.0",   "--device",
+                   "3:56:8.66.0", "--device",    "4:56:8.66.0", "--device", "7:57:8.66.0",
+                   "--device",    "8:57:8.66.0", "--stream",    "positions"};
   findings found;
   std::vector<std::string> blocks;
   qint64 longest_block = 0;
@@ -632,22 +646,29 @@ TEST(soak, monkey) {
   });
   const int peak_mb = status_mb("VmHWM:");
   std::printf(
-      "soak summary: %s, %d actions, edits tried %d opened %d (%d%%) checked %d, faults %d, GUI blocks over 500 ms %zu "
+      "soak summary: %s, %d actions, edits tried %d opened %d (%d%%) checked %d, faults %d, GUI blocks over "
+      "500 ms %zu "
       "(longest %lld ms), peak memory %d MB, windows off the screen %zu, on devsim throughout: %s\n",
-      name.c_str(), found.actions, found.edits_tried, found.edits_opened, percent(found.edits_opened, found.edits_tried),
-      found.edits_checked, found.faults, blocks.size(), static_cast<long long>(longest_block), peak_mb,
-      found.off_screen.size(), found.off_devsim.empty() && off_devsim_at_end.empty() ? "yes" : "NO");
+      name.c_str(), found.actions, found.edits_tried, found.edits_opened,
+      percent(found.edits_opened, found.edits_tried), found.edits_checked, found.faults, blocks.size(),
+      static_cast<long long>(longest_block), peak_mb, found.off_screen.size(),
+      found.off_devsim.empty() && off_devsim_at_end.empty() ? "yes" : "NO");
   std::fflush(stdout);
   // A check named in VZ_SOAK_REPORT_ONLY (edits, port, screen, blocks, memory) is told in
   // the summary and below but fails nothing: for a fault known and not mended yet.
   const char* only_text = std::getenv("VZ_SOAK_REPORT_ONLY");
   const std::string report_only = only_text ? only_text : "";
+  // The failed checks are said again after the action list, so that a log cut in its
+  // middle still ends with why the soak failed.
+  std::vector<std::string> failed_checks;
   const auto check = [&](const char* name, bool good, const std::string& what) {
     if (good) return;
-    if (report_only.find(name) != std::string::npos)
+    if (report_only.find(name) != std::string::npos) {
       std::printf("soak: reported only (%s): %s\n", name, what.c_str());
-    else
+    } else {
       ADD_FAILURE() << what;
+      failed_checks.push_back(std::string(name) + ": " + what);
+    }
   };
   check("edits", found.unreported.empty(), found.unreported);
   check("port", found.off_devsim.empty(), found.off_devsim);
@@ -668,6 +689,8 @@ TEST(soak, monkey) {
     std::printf("%s\n", name.c_str());
     std::fflush(stdout);
     journey::actions().write_last(1);
+    for (const std::string& f : failed_checks) std::printf("soak: failed check %s\n", f.c_str());
+    if (rc != 0) std::printf("soak: the program ended with %d\n", rc);
   }
   std::printf("%s: %s\n", name.c_str(), HasFailure() ? "FAILED" : "nothing found");
 }

@@ -11,13 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
+#include "support/qt_core_app.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -96,6 +100,28 @@ TEST_F(program_settings_file, a_failed_write_is_logged_and_told_once_until_a_wri
   EXPECT_EQ(told.texts.size(), 2u);
 }
 
+// The file is renamed into place at once and flushed on a thread of its own: a flush that
+// fails there reaches the operator on the GUI thread, once, like a failed write.
+TEST_F(program_settings_file, a_flush_that_fails_behind_the_write_is_told_on_the_event_loop_once) {
+  testsupport::qt_core_app();
+  std::thread flushing([] {
+    vz::settings_flush_failed("cannot flush global_params.ini: Input/output error");
+    vz::settings_flush_failed("cannot flush global_params.ini: Input/output error");
+  });
+  flushing.join();
+  EXPECT_TRUE(told.texts.empty());  // nothing is told from the flushing thread itself
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.texts.size(), 1u);
+  EXPECT_EQ(told.texts[0],
+            vz::ml_string(vz::s_settings_not_saved) + "cannot flush global_params.ini: Input/output error");
+  EXPECT_NE(events().find("SETTINGS,write failed: cannot flush global_params.ini"), std::string::npos);
+  // A write that goes through makes the next failure heard again.
+  EXPECT_TRUE(vz::write_settings_file());
+  vz::settings_flush_failed("cannot flush global_params.ini: Input/output error");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told.texts.size(), 2u);
+}
+
 TEST_F(program_settings_file, a_first_start_rewrite_that_fails_leaves_the_loaded_settings) {
   put("apply_default_after_update= 0\r\ndots_timeout= 9\r\n");
   full_disk disk;
@@ -106,7 +132,10 @@ TEST_F(program_settings_file, a_first_start_rewrite_that_fails_leaves_the_loaded
 }
 
 TEST_F(program_settings_file, a_file_that_holds_no_setting_is_kept_aside_and_the_defaults_are_used) {
-  const std::string garbage("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe=\x01\x02\n\x00\x9c\xa7", 20);
+  const std::string garbage(
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0\xff\xfe=\x01\x02\n\x00\x9c\xa7",
+      20);
   put(garbage);
   vz::gparams().dots_timeout = 42;  // what a good file would have left is not kept
 
@@ -146,8 +175,8 @@ TEST_F(program_settings_file, ports_and_sizes_that_cannot_be_fall_back_to_the_de
   EXPECT_EQ(p.udp_modems[0].port, 49300);
   EXPECT_EQ(p.udp_modems[1].port, 5000);
   const std::string log = events();
-  for (const char* value : {"mqtt_port= 99999", "udp_stream_port= 0", "messages_panel_height= -4",
-                            "udp_modem_1_port= 70000"})
+  for (const char* value :
+       {"mqtt_port= 99999", "udp_stream_port= 0", "messages_panel_height= -4", "udp_modem_1_port= 70000"})
     EXPECT_NE(log.find(std::string("global_params.ini: ") + value + " is out of range - the default is used"),
               std::string::npos)
         << value;
