@@ -258,8 +258,10 @@ inline std::string unchecked_edits(driver& d, const std::vector<tracked_edit>& e
           },
           30000);
       if (!done) {
-        fault = "neither written to register " + std::string(kSoakRegister) + " nor told not written; its writes since:";
         const std::vector<std::string> words = write_words(d.devsim_writes());
+        fault = "neither written to register " + std::string(kSoakRegister) + " nor told not written (devsim's log " +
+                std::to_string(words.size()) + " writes, " + std::to_string(e.all_writes_before) +
+                " at the edit); its writes since:";
         const std::string head = std::to_string(e.address) + ":";
         for (size_t k = size_t(std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size()))); k < words.size(); ++k)
           if (words[k].rfind(head, 0) == 0) fault += " " + words[k].substr(0, 40);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <map>
 #include <string>
 
 namespace testsupport {
@@ -67,16 +68,27 @@ class devsim_process {
   // prefix (empty when none came within 5 s).
   std::string ask(const std::string& line, const std::string& prefix) {
     proc_.write((line + "\n").c_str());
-    QByteArray pending;
-    while (proc_.waitForReadyRead(5000)) {
-      pending += proc_.readAllStandardOutput();
+    while (true) {
+      // What the event loop read in already is taken first: waiting would wait for more.
+      pending_ += proc_.readAllStandardOutput();
       int end;
-      while ((end = pending.indexOf('\n')) >= 0) {
-        const std::string got = pending.left(end).toStdString();
-        pending.remove(0, end + 1);
-        if (got.rfind(prefix, 0) == 0) return got;
+      while ((end = pending_.indexOf('\n')) >= 0) {
+        const std::string got = pending_.left(end).toStdString();
+        pending_.remove(0, end + 1);
+        // The answer to an earlier question that was given up on comes first: it is
+        // dropped, never taken for this one's (a stale write log would hide new writes).
+        bool stale = false;
+        for (auto& [owed_prefix, count] : owed_)
+          if (count > 0 && got.rfind(owed_prefix, 0) == 0) {
+            --count;
+            stale = true;
+            break;
+          }
+        if (!stale && got.rfind(prefix, 0) == 0) return got;
       }
+      if (!proc_.waitForReadyRead(5000)) break;
     }
+    ++owed_[prefix];
     return {};
   }
 
@@ -98,6 +110,8 @@ class devsim_process {
 
  private:
   QProcess proc_;
+  QByteArray pending_;                 // what it printed past the last answer taken
+  std::map<std::string, int> owed_;    // answers given up on, by prefix, still to come
   bool want_udp_ = false;
   std::string pty_;
   // The terminal's name stays taken while this object lives, also after the simulator
