@@ -35,6 +35,7 @@
 #include "base/state/global_state.h"
 #include "base/util/switches.h"
 #include "bench/window/benches_for_program.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/no_service_record.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/device_events.h"
@@ -713,6 +714,24 @@ TEST(journey, the_windows_that_follow_the_devices_hear_a_device_selected) {
         [&] { return mismatch->windowTitle().endsWith(" parameters differs from others:"); }, 5000))
         << mismatch->windowTitle().toStdString();
     mismatch->hide();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A map erase on the modem forgets the devices the modem routed for that map: they go
+// inactive when the erase goes out, device 0 stays, and the modem's next lists bring them
+// back.
+TEST(journey, a_map_erase_forgets_the_routed_devices_until_the_modem_finds_them_again) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4) && d.device_ready(7); }, 30000));
+    vz::trobot_vodudoduz_parameters* d0 = d.devices().device0();
+    ASSERT_NE(d0, nullptr);
+    ASSERT_TRUE(vz::erase_map(*d0, false, 0, nullptr, 0));
+    for (int a : {3, 4, 7}) EXPECT_FALSE(d.device(a)->active) << a;
+    EXPECT_TRUE(d0->active);
+    EXPECT_TRUE(d.wait_until([&] { return d.device(3)->active && d.device(7)->active; }, 30000))
+        << "the modem's lists after the erase";
   });
   EXPECT_EQ(rc, 0);
 }
