@@ -39,7 +39,9 @@
 #include "devices/blocks/no_service_record.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/device_events.h"
+#include "base/util/mono_clock.h"
 #include "devices/params/choice_rows.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -732,6 +734,26 @@ TEST(journey, a_map_erase_forgets_the_routed_devices_until_the_modem_finds_them_
     EXPECT_TRUE(d0->active);
     EXPECT_TRUE(d.wait_until([&] { return d.device(3)->active && d.device(7)->active; }, 30000))
         << "the modem's lists after the erase";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A distance cell's text blinks while either awake device has told nothing new for 40 s:
+// the table asks the devices' own records, which the state polls keep fresh.
+TEST(journey, the_distance_table_marks_the_cells_of_a_device_silent_for_40_s) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4); }, 30000));
+    ASSERT_NE(d.map_window(), nullptr);
+    vz::map_tables_data& tables = *d.map_window()->links().tables;
+    EXPECT_FALSE(tables.distance_cell(3, 4).old_data) << "both devices answer their polls";
+    vz::tvodudoduz_parameter_time* three = d.device(3)->rows.time_from_reset;
+    ASSERT_NE(three, nullptr);
+    three->changed_at = vz::mono_now() - 41;
+    EXPECT_TRUE(tables.distance_cell(3, 4).old_data);
+    EXPECT_TRUE(tables.distance_cell(4, 3).old_data) << "either device of the pair";
+    // The next state answer with a later time from reset makes it fresh again.
+    EXPECT_TRUE(d.wait_until([&] { return !tables.distance_cell(3, 4).old_data; }, 15000));
   });
   EXPECT_EQ(rc, 0);
 }
