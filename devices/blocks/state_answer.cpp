@@ -295,6 +295,7 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
   // Sensor and hardware flags.
   d.accel_fail = f.accel_fail;
   d.gyro_fail = f.gyro_fail;
+  if (d.devices_list && d.devices_list->is_selected(&d)) device_links().map_view->imu_fail_flags(d.accel_fail, d.gyro_fail);
   if (layout == state_layout::robot && is_beacon_or_rovik(d)) report_hardware_errors(d, raw[24] & 3);
   if (layout == state_layout::short_telemetry && !d.demo_mark) {
     d.network_mark_a = f.network_a;

@@ -69,6 +69,9 @@ class map_view_link {
   virtual void bring_device_to_front(int32_t address) { (void)address; }
   // What the map draws of the devices may have changed: it is drawn again at its next tick.
   virtual void request_redraw() {}
+  // The selected device's accelerometer and gyroscope failure flags, as its state answer
+  // reported them (the administrator's fail labels).
+  virtual void imu_fail_flags(bool accelerometer, bool gyroscope) { (void)accelerometer, (void)gyroscope; }
   // The modem's router answer told the map's mirror and one-or-two-submaps modes: the
   // buttons that show them are brought up to date.
   virtual void modem_modes_read() {}

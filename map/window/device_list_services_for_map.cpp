@@ -8,6 +8,7 @@
 #include "devices/records/imu_pack_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
+#include "map/files/map_load.h"
 #include "map/view/polled_positions.h"
 
 namespace vz {
@@ -47,5 +48,22 @@ bool device_list_services_for_map::keep_radio_option() { return keep_radio(); }
 void device_list_services_for_map::run_system_check() {
   if (run_system_check_) run_system_check_();
 }
+
+// Everything the modem routed is forgotten with the map it belonged to: the devices come
+// back active as the modem finds them again.
+void device_list_services_for_map::reset_submap_state() {
+  if (trobots_list* list = list_()) list->forget_radio_devices();
+}
+
+// The unit's caption and button follow its new radio settings, and the bar is laid out
+// again for a button whose caption changed width.
+void device_list_services_for_map::refresh_rhu_unit(trobot_vodudoduz_parameters& device) {
+  device.update_button();
+  if (trobots_list* list = list_()) list->layout_device_buttons(0, true);
+}
+
+// A map reload armed before the erase goes on once the erase has completed, whatever its
+// mode: the system check then loads the stored file.
+void device_list_services_for_map::map_erase_command_done(bool) { map_load().reload_erase_done(); }
 
 }  // namespace vz

@@ -1,9 +1,10 @@
 // The device list's handling that the device code asks for: device 0's version read started
 // again, a lost device, the IMU records of the position pack, the wake an address change
-// gated by CPU id asks for, the panel's "Keep radio" box, the system check run now, and the
-// hold of the position packs, which is the map's. The rest of its handling (device 0's
-// map-erase and submap-pending marks, the radio-to-USB unit's refresh) still stands in.
-// The list is looked up at every call.
+// gated by CPU id asks for, the panel's "Keep radio" box, the system check run now, the
+// hold of the position packs, which is the map's, the radio devices forgotten around a map
+// erase, the erase's completion that lets a map reload waiting on it go, and the
+// radio-to-USB unit's refresh after its radio block was written. The list is looked up at
+// every call.
 #pragma once
 
 #include "devices/links/device_list_link.h"
@@ -12,7 +13,7 @@ namespace vz {
 
 class trobots_list;
 
-class device_list_services_for_map final : public device_list_stand_in {
+class device_list_services_for_map final : public device_list_link {
  public:
   device_list_services_for_map(trobots_list* (*list)(), void (*run_system_check)())
       : list_(list), run_system_check_(run_system_check) {}
@@ -26,6 +27,13 @@ class device_list_services_for_map final : public device_list_stand_in {
   void lower_submap_countdown() override;
   bool keep_radio_option() override;
   void run_system_check() override;
+  void reset_submap_state() override;
+  void refresh_rhu_unit(trobot_vodudoduz_parameters& device) override;
+  void map_erase_command_done(bool mode_one) override;
+  // Device 0 keeps no submap-pending or erase-pending mark of its own: what waits on the
+  // erase is the map reload, which map_erase_command_done lets go.
+  void submap_pending_clear() override {}
+  void map_erase_pending_clear() override {}
 
  private:
   trobots_list* (*list_)();

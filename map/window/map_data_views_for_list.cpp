@@ -7,6 +7,7 @@
 #include "devices/blocks/no_service_record.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/stream/stream_processor.h"
@@ -42,6 +43,18 @@ std::vector<distance_table_row> list_map_tables_view::distance_rows() {
     if (const trobot_vodudoduz_parameters* d = list ? list->find_device_by_address(r.address) : nullptr)
       r.receiver_only = device_is_rx_only_unit(*d);
   return rows;
+}
+
+static bool device_data_old(const trobot_vodudoduz_parameters* d) {
+  return d && d->active && !d->sleeping && d->rows.time_from_reset && d->rows.time_from_reset->changed_over_40s();
+}
+
+distance_cell_info list_map_tables_view::distance_cell(int32_t row_address, int32_t column_address) {
+  distance_cell_info info = map_tables_view::distance_cell(row_address, column_address);
+  if (trobots_list* list = list_())
+    info.old_data = device_data_old(list->find_device_by_address(row_address)) ||
+                    device_data_old(list->find_device_by_address(column_address));
+  return info;
 }
 
 bool list_map_tables_view::noservice_enabled() {

@@ -30,6 +30,9 @@ class list_map_tables_view final : public map_tables_view {
   // The rows as the store has them, with the receive-only models marked (a pair of them
   // never makes the table incomplete).
   std::vector<distance_table_row> distance_rows() override;
+  // The store's cell, marked old when either awake device has told nothing new for 40 s
+  // (its time from reset stood still): its distances are not to be trusted, the text blinks.
+  distance_cell_info distance_cell(int32_t row_address, int32_t column_address) override;
   bool noservice_enabled() override;
   std::vector<int32_t> noservice_devices() override;
   noservice_cell_info noservice_cell(int32_t device_address, int submap) override;

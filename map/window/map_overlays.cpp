@@ -439,6 +439,8 @@ void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
     return;
   }
   bool incomplete = false;
+  // A bench at work reads the distances itself: their texts stay still for it.
+  const bool blink = odd_tick_ && !links_.benches->bench_shown(false) && !links_.benches->bench_shown(true);
   for (size_t k = 0; k < plan.rows.size(); ++k)
     for (size_t l = 0; l < plan.columns.size(); ++l) {
       if (k == 0 && l == 0) continue;
@@ -455,7 +457,7 @@ void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
       const bool white = !info.has_distance || info.excluded || info.foreign;
       if (white) fill = 0xFFFFFF;
       box(p, r, fill);
-      if (!white && !info.no_text && !(info.old_data && odd_tick_)) {
+      if (!white && !info.no_text && !(info.old_data && blink)) {
         const uint32_t ink = info.stale ? 0x707070 : fill == kDistanceRed || fill == 0x8080 ? 0xFFFFFF : kTBlack;
         text_right(p, r.right - 4, r.top + 4, info.text, ink);
       }

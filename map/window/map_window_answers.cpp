@@ -66,6 +66,10 @@ void map_window_for_devices::request_redraw() {
   if (auto* f = form_()) f->repaint_requested = true;
 }
 
+void map_window_for_devices::imu_fail_flags(bool accelerometer, bool gyroscope) {
+  if (auto* f = form_()) f->set_imu_fail_labels(accelerometer, gyroscope);
+}
+
 void map_window_for_devices::show_on_map_flag(int32_t address, bool shown) {
   set_track_visible(address, shown);
   request_redraw();

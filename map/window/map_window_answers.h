@@ -49,6 +49,7 @@ class map_window_for_devices final : public map_view_stand_in {
   bool stream_capture_on() override;
   bool robot_control_on() override;
   void request_redraw() override;
+  void imu_fail_flags(bool accelerometer, bool gyroscope) override;
   // The address's entry of the map's track visibility (the operator's own choice stays in
   // the device record, which the map reads too); the map is drawn again with it.
   void show_on_map_flag(int32_t address, bool shown) override;

@@ -1,4 +1,4 @@
-// The hints of what lies under the map window's cursor: a button of the submap row, the device item (its kind, address,
+// The hints of what lies under the map window's cursor: the rate cell's update counter, a button of the submap row, the device item (its kind, address,
 // supply voltage and radio level), a point of a submap's service zone, a point of a
 // limiting zone, a waypoint of the robot's route. Each has a hint id of its own, so a move off it withdraws only its hint.
 #include "base/state/build_profile.h"
@@ -10,7 +10,7 @@ namespace vz {
 
 namespace {
 
-constexpr int kDeviceHintId = 71, kZonePointHintId = 72, kSubmapButtonHintId = 73;
+constexpr int kDeviceHintId = 71, kZonePointHintId = 72, kSubmapButtonHintId = 73, kUpdateCounterHintId = 74;
 
 }  // namespace
 
@@ -23,6 +23,7 @@ void Tvodudoduz_graph_form::point_hint(const std::string& text, int id) {
 }
 
 void Tvodudoduz_graph_form::map_point_hints(int x, int y) {
+  point_hint(rate_cell_rect_.contains(x, y) ? "System update counter" : "", kUpdateCounterHintId);
   point_hint(links_.rows->bar_hint(x, y), kSubmapButtonHintId);
   std::string device;
   for (const auto& item : view_.device_items)

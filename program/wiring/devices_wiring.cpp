@@ -87,7 +87,7 @@ void wire_devices() {
   links.map_data = &devices_map_data_link();
   plug_stand_in<firmware_stand_in>(links.firmware);
   plug_stand_in<robots_stand_in>(links.robots);
-  // The device list's handling the device code asks for; the rest of it still stands in.
+  // The device list's handling the device code asks for.
   static device_list_services_for_map list_services(&robots_list, &run_system_check_now);
   links.device_list = &list_services;
   // The network blocks carry the radio and routed-device actions; names and captions

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,10 +36,13 @@
 #include "base/state/global_state.h"
 #include "base/util/switches.h"
 #include "bench/window/benches_for_program.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/blocks/no_service_record.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/device_events.h"
+#include "base/util/mono_clock.h"
 #include "devices/params/choice_rows.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -713,6 +717,98 @@ TEST(journey, the_windows_that_follow_the_devices_hear_a_device_selected) {
         [&] { return mismatch->windowTitle().endsWith(" parameters differs from others:"); }, 5000))
         << mismatch->windowTitle().toStdString();
     mismatch->hide();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A map erase on the modem forgets the devices the modem routed for that map: they go
+// inactive when the erase goes out, device 0 stays, and the modem's next lists bring them
+// back.
+TEST(journey, a_map_erase_forgets_the_routed_devices_until_the_modem_finds_them_again) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4) && d.device_ready(7); }, 30000));
+    vz::trobot_vodudoduz_parameters* d0 = d.devices().device0();
+    ASSERT_NE(d0, nullptr);
+    ASSERT_TRUE(vz::erase_map(*d0, false, 0, nullptr, 0));
+    for (int a : {3, 4, 7}) EXPECT_FALSE(d.device(a)->active) << a;
+    EXPECT_TRUE(d0->active);
+    EXPECT_TRUE(d.wait_until([&] { return d.device(3)->active && d.device(7)->active; }, 30000))
+        << "the modem's lists after the erase";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A distance cell's text blinks while either awake device has told nothing new for 40 s:
+// the table asks the devices' own records, which the state polls keep fresh.
+TEST(journey, the_distance_table_marks_the_cells_of_a_device_silent_for_40_s) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4); }, 30000));
+    ASSERT_NE(d.map_window(), nullptr);
+    vz::map_tables_data& tables = *d.map_window()->links().tables;
+    EXPECT_FALSE(tables.distance_cell(3, 4).old_data) << "both devices answer their polls";
+    vz::tvodudoduz_parameter_time* three = d.device(3)->rows.time_from_reset;
+    ASSERT_NE(three, nullptr);
+    three->changed_at = vz::mono_now() - 41;
+    EXPECT_TRUE(tables.distance_cell(3, 4).old_data);
+    EXPECT_TRUE(tables.distance_cell(4, 3).old_data) << "either device of the pair";
+    // The next state answer with a later time from reset makes it fresh again.
+    EXPECT_TRUE(d.wait_until([&] { return !tables.distance_cell(3, 4).old_data; }, 15000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The pointer over the rate cell brings the hint that names its counter.
+TEST(journey, the_rate_cell_is_hinted_as_the_system_update_counter) {
+  journey::run_options o;
+  o.settings_lines = {"view_advanced= 1"};  // the advanced view's toolbar holds the track cells
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return !form->rate_cell_rect().isEmpty(); }, 15000)) << "the rate cell is drawn";
+    const auto hint_shown = [](const QString& text) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible() && l->text() == text) return true;
+      return false;
+    };
+    const auto move_to = [&](QPoint at) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), d.map_image()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(d.map_image(), &move);
+    };
+    move_to(form->rate_cell_rect().center());
+    EXPECT_TRUE(d.wait_until([&] { return hint_shown("System update counter"); }, 5000));
+    move_to(form->rate_cell_rect().bottomRight() + QPoint(40, 40));
+    EXPECT_TRUE(d.wait_until([&] { return !hint_shown("System update counter"); }, 5000)) << "off the cell it goes";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A modem whose state answers report a failed accelerometer and gyroscope: selected, in the
+// administrator's mode, the map window shows both fail labels; in the other modes neither.
+TEST(journey, the_administrator_sees_the_selected_devices_imu_failures) {
+  journey::run_options o;
+  o.devsim_args << "--imu-fail" << "0";
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    QWidget* accel = form->findChild<QLabel*>("accel_fail_label");
+    QWidget* gyro = form->findChild<QLabel*>("gyro_fail_label");
+    ASSERT_NE(accel, nullptr);
+    ASSERT_NE(gyro, nullptr);
+    vz::trobot_vodudoduz_parameters* d0 = d.devices().device0();
+    ASSERT_TRUE(d.wait_until([&] { return d0->accel_fail && d0->gyro_fail; }, 15000)) << "the state answer's flags";
+    d0->select(false);
+    EXPECT_FALSE(d.wait_until([&] { return accel->isVisible(); }, 2000)) << "not in the user's mode";
+    vz::set_interface_mode_value(2);
+    vz::apply_interface_mode(2);
+    EXPECT_TRUE(d.wait_until([&] { return accel->isVisible() && gyro->isVisible(); }, 10000));
+    vz::set_interface_mode_value(0);
+    vz::apply_interface_mode(0);
+    EXPECT_TRUE(d.wait_until([&] { return !accel->isVisible() && !gyro->isVisible(); }, 5000));
   });
   EXPECT_EQ(rc, 0);
 }

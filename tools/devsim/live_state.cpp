@@ -21,6 +21,8 @@ constexpr size_t kShortTelemetryBytes = 32, kStateBytes = 36;
 constexpr size_t kShortUptime = 0, kStateUptime = 30;
 constexpr size_t kHeardAddressByte = 5, kRssiByte = 12, kFlagsByte = 34;
 constexpr uint8_t kStaleBit = 0x10;  // of the flags byte: the level is stale
+constexpr size_t kImuFlagsByte = 29;
+constexpr uint8_t kAccelFailBit = 0x04, kGyroFailBit = 0x08;
 constexpr size_t kErrorPackets = 0, kSkippedPackets = 4, kBits = 14, kErrorBits = 18;
 constexpr size_t kPacketSizeByte = 0;  // of the router block
 constexpr uint32_t kDefaultPacketSize = 100;
@@ -115,6 +117,13 @@ std::optional<std::vector<uint8_t>> live_state::read(sim_device& dev, const requ
     b[kFlagsByte] &= uint8_t(~kStaleBit);
   }
   return b;
+}
+
+void report_imu_failure(sim_device& dev) {
+  std::vector<uint8_t> b = dev.get_register(proto::kRegState);
+  b.resize(kStateBytes, 0);
+  b[kImuFlagsByte] |= kAccelFailBit | kGyroFailBit;
+  dev.set_register(proto::kRegState, std::move(b));
 }
 
 live_state& add_live_state(sim_network& net) {

@@ -63,6 +63,8 @@ class live_state : public register_behaviour {
 };
 
 // The network's live state behaviour, added on first use.
+// The unit's state answers report its accelerometer and gyroscope as failed from now on.
+void report_imu_failure(sim_device& dev);
 live_state& add_live_state(sim_network& net);
 
 }  // namespace devsim

@@ -7,7 +7,7 @@
 //          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
 //          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]
-//          [--robot ADDR]... [--pack-positions]
+//          [--robot ADDR]... [--pack-positions] [--imu-fail ADDR]...
 //
 // --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
 // --device-variant the variant byte of a device listed before it (0x16: a mobile beacon with
@@ -242,7 +242,7 @@ int usage() {
       "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
       "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
       "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test] "
-      "[--robot ADDR]... [--pack-positions]\n");
+      "[--robot ADDR]... [--pack-positions] [--imu-fail ADDR]...\n");
   return 2;
 }
 
@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
   bool radio_test = false;
   bool pack_positions = false;
   std::vector<unsigned> robot_addresses;
+  std::vector<unsigned> imu_fail_addresses;
   struct selftest_tone_of {
     unsigned address;
     std::vector<unsigned> hz;  // one for every channel, or one per channel
@@ -407,6 +408,13 @@ int main(int argc, char** argv) {
       radio_test = true;
     } else if (a == "--pack-positions") {
       pack_positions = true;
+    } else if (a == "--imu-fail") {
+      // A unit whose state answer reports a failed accelerometer and gyroscope (0: the modem).
+      char* end = nullptr;
+      const std::string v = value();
+      const long addr = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || addr < 0 || addr > 254) return usage();
+      imu_fail_addresses.push_back(unsigned(addr));
     } else if (a == "--robot") {
       char* end = nullptr;
       const std::string v = value();
@@ -430,6 +438,12 @@ int main(int argc, char** argv) {
       for (uint8_t channel = 0; channel < t.hz.size(); ++channel)
         devsim::lay_selftest_channel_capture(*device, channel, t.hz[channel], t.sixteen_bit);
     }
+  }
+
+  for (unsigned address : imu_fail_addresses) {
+    devsim::sim_device* device = address == 0 ? &net.modem() : net.device(uint8_t(address));
+    if (!device) return usage();
+    devsim::report_imu_failure(*device);
   }
 
   if (auto* map = net.behaviour<devsim::map_registers>()) map->set_pack_positions(pack_positions);
