@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -68,6 +70,8 @@ class devsim_process {
   // prefix (empty when none came within 5 s).
   std::string ask(const std::string& line, const std::string& prefix) {
     proc_.write((line + "\n").c_str());
+    QElapsedTimer waited;
+    waited.start();
     while (true) {
       // What the event loop read in already is taken first: waiting would wait for more.
       pending_ += proc_.readAllStandardOutput();
@@ -86,7 +90,11 @@ class devsim_process {
           }
         if (!stale && got.rfind(prefix, 0) == 0) return got;
       }
-      if (!proc_.waitForReadyRead(5000)) break;
+      // Waited for in short slices with the caller's events let through: a journey asks
+      // from the program's GUI thread, whose watchdog must not take a slow simulator for a
+      // stalled program.
+      if (waited.hasExpired(5000)) break;
+      if (!proc_.waitForReadyRead(50) && QCoreApplication::instance()) QCoreApplication::processEvents();
     }
     ++owed_[prefix];
     return {};
