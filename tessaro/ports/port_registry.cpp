@@ -145,7 +145,6 @@ uint8_t tcomm_port_items::read_current(uint8_t* buffer, size_t capacity, size_t&
 }
 
 uint32_t tcomm_port_items::bytes_available_current() {
-  std::lock_guard<std::recursive_mutex> g(transaction_lock());
   auto* p = current_port.load();
   return p ? p->bytes_available() : 0;
 }

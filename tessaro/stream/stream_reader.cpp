@@ -264,7 +264,7 @@ void tread_stream_thread::read_pass() {
         serial->flush_outgoing();
       }
       // A busy port fails at once; otherwise the read waits out the port's time-outs.
-      waited = port_->read(read_buffer_, sizeof(read_buffer_), count) != 0;
+      waited = port_->read(read_buffer_, count, count) != 0;
       n = waited ? count : 0;
     }
   }
