@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -283,7 +285,11 @@ bool defer_while_exchanging(bool& waiting, std::function<void()> again) {
 }
 
 exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
-  s_->thread = std::thread([s = s_.get()] { s->loop(); });
+  s_->thread = std::thread([s = s_.get()] {
+    // Named, so that a look at the program's threads (scripts/measure_idle) tells it apart.
+    pthread_setname_np(pthread_self(), "exchange");
+    s->loop();
+  });
   replaced_ = exchange_runner();
   exchange_runner() = [s = s_.get()](std::function<void()> call, std::function<void()> then) {
     auto ticket = std::make_shared<exchange_ticket>();

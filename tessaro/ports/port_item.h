@@ -30,7 +30,8 @@ class tcomm_port_item {
 
   virtual void set_restart_hold(double until_days) {}
   virtual uint8_t write(const uint8_t* data, size_t capacity, size_t length) = 0;
-  // count is the number wanted on entry and the number received on return. A read that
+  // count is the number wanted on entry and the number received on return; a serial
+  // port takes up to `capacity` bytes of what is there once those came. A read that
   // collects bytes ends early once `complete` says they form a whole answer.
   virtual uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
                        answer_complete_fn complete = nullptr) = 0;

@@ -91,24 +91,33 @@ extern "C" {
 
 uint8_t kv_get_ports_list(port_list_buffer* buffer) {
   if (!buffer) return 0;
-  std::lock_guard<std::recursive_mutex> g(tessaro::transaction_lock());
   auto& reg = port_registry();
-  tessaro::refresh_serial_ports();
-  tessaro::tcomm_port_item* main = reg.main_port.load();
+  // The host lists the ports from its window, while its exchange worker may hold the lock
+  // until an answer or its time-out. Then the list is the one of the ports as they last
+  // changed, without the look for new units, and it is marked changed: the next call that
+  // finds the lock free makes it afresh.
+  std::unique_lock<std::recursive_mutex> g(tessaro::transaction_lock(), std::try_to_lock);
+  if (g.owns_lock()) tessaro::refresh_serial_ports();
+  const auto ports = reg.listed_ports();
+  const tessaro::tcomm_port_item* main = reg.main_port.load();
   for (size_t i = 0; i < TESSARO_PORT_LIST_ENTRIES; ++i) {
     port_list_entry& e = buffer->entries[i];
     std::memset(e.name, 0, sizeof(e.name));
     e.index = uint8_t(i);
-    if (i >= reg.serial_ports.size()) {
+    if (i >= ports.size()) {
       e.state = 255;
       continue;
     }
-    const std::string& name = reg.serial_ports[i]->port_name;
+    const std::string& name = ports[i].name;
     std::memcpy(e.name, name.data(), std::min(name.size(), tessaro::kListedNameLength));
-    e.state = reg.serial_ports[i].get() == main ? 1 : 0;
+    e.state = ports[i].item == main ? 1 : 0;
+  }
+  std::memset(buffer->reserved, 0, sizeof(buffer->reserved));
+  if (!g.owns_lock()) {
+    reg.list_changed = true;
+    return 1;
   }
   tessaro::sync_stream_channels_locked(tessaro::kListedNameLength);
-  std::memset(buffer->reserved, 0, sizeof(buffer->reserved));
   reg.list_changed = false;
   if (!main && !reg.serial_ports.empty()) {
     // Some port must be the modem's; the first known one is, closed until opened.
@@ -120,6 +129,8 @@ uint8_t kv_get_ports_list(port_list_buffer* buffer) {
   return 1;
 }
 
+// Also 1 after a list made while a request had the ports: that list held the known ports
+// as they last were, without the look for new units.
 uint8_t kv_ports_list_changed(void) { return port_registry().list_changed ? 1 : 0; }
 
 uint8_t kv_select_port(uint8_t index) {

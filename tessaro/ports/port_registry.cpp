@@ -31,6 +31,20 @@ void tcomm_port_items::reset() {
   serial_ports.clear();
   udp_ports.clear();
   list_changed = false;
+  publish_listed_ports();
+}
+
+void tcomm_port_items::publish_listed_ports() {
+  std::vector<listed_port> now;
+  now.reserve(serial_ports.size());
+  for (const auto& p : serial_ports) now.push_back({p->port_name, p.get()});
+  std::lock_guard<std::mutex> g(listed_lock_);
+  listed_.swap(now);
+}
+
+std::vector<tcomm_port_items::listed_port> tcomm_port_items::listed_ports() const {
+  std::lock_guard<std::mutex> g(listed_lock_);
+  return listed_;
 }
 
 tserial_port_item* tcomm_port_items::find_port_by_name(const std::string& name) const {
@@ -45,6 +59,7 @@ tserial_port_item* tcomm_port_items::find_or_add_serial_port(const std::string& 
     serial_ports.push_back(std::make_unique<tserial_port_item>(name));
     item = serial_ports.back().get();
     list_changed = true;
+    publish_listed_ports();
   }
   if (main_port.load() == nullptr) {
     current_port = item;
@@ -91,6 +106,7 @@ void tcomm_port_items::remove_serial_port(tserial_port_item* item) {
   (*it)->drop_handle();
   serial_ports.erase(it);  // keeps the order of the others: indexes are port indexes
   list_changed = true;
+  publish_listed_ports();
 }
 
 void tcomm_port_items::remove_udp_port(tcomm_port_item* item) {
@@ -129,7 +145,6 @@ uint8_t tcomm_port_items::read_current(uint8_t* buffer, size_t capacity, size_t&
 }
 
 uint32_t tcomm_port_items::bytes_available_current() {
-  std::lock_guard<std::recursive_mutex> g(transaction_lock());
   auto* p = current_port.load();
   return p ? p->bytes_available() : 0;
 }

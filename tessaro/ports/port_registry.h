@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,17 @@ class tcomm_port_items {
   // Forgets every port (library start-up; tests).
   void reset();
 
+  // A known serial port as the port list shows it. `item` is compared, never followed: it
+  // tells which entry is the main port.
+  struct listed_port {
+    std::string name;
+    const tcomm_port_item* item = nullptr;
+  };
+  // The serial ports in list order, as of their last change. Readable at any time without
+  // transaction_lock, which an exchange holds until its answer or its time-out: the copy
+  // is rewritten under a lock of its own by every change of serial_ports.
+  std::vector<listed_port> listed_ports() const;
+
   tserial_port_item* find_port_by_name(const std::string& name) const;
   tserial_port_item* find_or_add_serial_port(const std::string& name);
   void remove_serial_port(tserial_port_item* item);
@@ -55,13 +67,17 @@ class tcomm_port_items {
   uint8_t write_current(const uint8_t* data, size_t length);
   uint8_t read_current(uint8_t* buffer, size_t capacity, size_t& count,
                        answer_complete_fn complete = nullptr);
-  // Under transaction_lock; 0 when there is no current port.
+  // Called by the exchange, which holds transaction_lock already; 0 when there is no
+  // current port.
   uint32_t bytes_available_current();
 
  private:
   void clear_references(tcomm_port_item* item);
+  void publish_listed_ports();
 
   std::shared_mutex item_use_lock_;
+  mutable std::mutex listed_lock_;  // guards listed_ only; nothing is locked under it
+  std::vector<listed_port> listed_;
 };
 
 // Alias used across the library for the one registry.

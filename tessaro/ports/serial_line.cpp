@@ -12,12 +12,16 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace tessaro {
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+
+// One byte on the line at 115200 8N1: ten bits.
+constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
 
 // Polls fd for events until the deadline, to the nanosecond: a wait rounded down to whole
 // milliseconds would end its last millisecond early with a poll that returns at once.
@@ -100,12 +104,13 @@ int serial_line::close() {
 }
 
 serial_io_result serial_line::read(uint8_t* buffer, size_t count,
-                                   bool (*complete)(const uint8_t*, size_t)) {
+                                   bool (*complete)(const uint8_t*, size_t), size_t at_most) {
   serial_io_result r;
   if (fd_ < 0) {
     r.error = EBADF;
     return r;
   }
+  at_most = std::max(at_most, count);
   const auto start = clock_type::now();
   const auto total = std::chrono::milliseconds(timeouts_.read_total_ms(count));
   const auto deadline = start + total;
@@ -113,6 +118,13 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
   while (r.count < count) {
     auto until = deadline;
     if (r.count > 0 && timeouts_.read_interval > 0) until = std::min(until, gap_deadline);
+    if (r.count > 0 && !complete) {
+      // The rest cannot be there before the line carried it: one wake for it, not one
+      // for every slice of it. A read that may end early on a whole answer (an exception
+      // is shorter than the data asked for) keeps looking as the bytes come.
+      const auto carried = clock_type::now() + kByteTime * int64_t(count - r.count);
+      if (carried < until) std::this_thread::sleep_until(carried);
+    }
     short revents = 0;
     int pr = poll_until(fd_, POLLIN, until, revents);
     if (pr < 0) {
@@ -122,7 +134,7 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
     }
     if (pr == 0) break;  // total or interval time-out
     if (revents & POLLIN) {
-      ssize_t n = ::read(fd_, buffer + r.count, count - r.count);
+      ssize_t n = ::read(fd_, buffer + r.count, at_most - r.count);
       if (n > 0) {
         r.count += size_t(n);
         if (complete && complete(buffer, r.count)) break;

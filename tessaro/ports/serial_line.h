@@ -51,9 +51,11 @@ class serial_line {
 
   // Blocks until `count` bytes arrived, the total time-out ran out, the gap after a
   // received byte exceeded the interval, or `complete` (when given) says that the bytes
-  // so far form a whole answer.
+  // so far form a whole answer. Takes up to `at_most` bytes (at least `count`) of what is
+  // there by then. Once bytes began to come, the wait for the rest lasts as long as the
+  // line needs to carry them, rather than waking for every piece the line delivers.
   serial_io_result read(uint8_t* buffer, size_t count,
-                        bool (*complete)(const uint8_t*, size_t) = nullptr);
+                        bool (*complete)(const uint8_t*, size_t) = nullptr, size_t at_most = 0);
   // Blocks until all bytes are written or the write time-out ran out.
   serial_io_result write(const uint8_t* data, size_t length);
   // Bytes waiting in the input queue; -1 with errno on failure.

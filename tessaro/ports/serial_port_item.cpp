@@ -72,9 +72,9 @@ uint8_t tserial_port_item::write(const uint8_t* data, size_t, size_t length) {
   return result;
 }
 
-uint8_t tserial_port_item::read(uint8_t* buffer, size_t, size_t& count, answer_complete_fn complete) {
+uint8_t tserial_port_item::read(uint8_t* buffer, size_t capacity, size_t& count, answer_complete_fn complete) {
   if (!try_enter()) return 0;
-  serial_io_result r = line_.read(buffer, count, complete);
+  serial_io_result r = line_.read(buffer, count, complete, capacity);
   if (!r.ok) {
     count = 0;
     leave();

@@ -259,12 +259,14 @@ void tread_stream_thread::read_pass() {
       waited = true;
     } else if (port_ && port_->is_open) {
       size_t count = 1;
+      size_t take = sizeof(read_buffer_);
       if (auto* serial = dynamic_cast<tserial_port_item*>(port_)) {
         count = std::clamp<size_t>(serial->bytes_available(), 1, kMaxSerialRead);
+        take = count;  // a serial read would take more of what is there
         serial->flush_outgoing();
       }
       // A busy port fails at once; otherwise the read waits out the port's time-outs.
-      waited = port_->read(read_buffer_, sizeof(read_buffer_), count) != 0;
+      waited = port_->read(read_buffer_, take, count) != 0;
       n = waited ? count : 0;
     }
   }

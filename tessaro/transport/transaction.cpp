@@ -39,13 +39,14 @@ constexpr size_t kScratch = 1024;
 constexpr size_t kDrainRounds = 5;
 constexpr size_t kDrainChunk = 200;
 
-// Reads up to `want` bytes at `dst`; false when the port refused the read. With
-// `complete` the read ends as soon as the bytes so far form a whole answer.
+// Reads up to `want` bytes at `dst`, or on a serial port up to `take` (when more) of what
+// is there once `want` came; false when the port refused the read. With `complete` the
+// read ends as soon as the bytes so far form a whole answer.
 bool read_into(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got,
-               answer_complete_fn complete = nullptr) {
+               answer_complete_fn complete = nullptr, size_t take = 0) {
   got = want;
   if (want == 0) return true;
-  return reg.read_current(dst, want, got, complete) != 0;
+  return reg.read_current(dst, std::max(want, take), got, complete) != 0;
 }
 
 // How many bytes of other traffic an exchange reads past while it waits for the start of
@@ -141,8 +142,11 @@ size_t drop_before_answer(uint8_t* buffer, size_t& have, size_t room, const answ
 // that streams while the device stays silent would otherwise keep every read short of
 // its time-out, and the exchange (with the request queue behind it) would wait for as
 // long as the stream runs.
+//
+// `take` (when more than `need`) lets each read take that many bytes in all of what is
+// there: an answer that came whole is then read in one go, not its start and then its rest.
 bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size_t need, size_t& got,
-                       const answer_shape& shape, bool match = true) {
+                       const answer_shape& shape, bool match = true, size_t take = 0) {
   passed_over dropped;
   size_t have = 0;
   bool ok = true;
@@ -158,7 +162,7 @@ bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size
     }
     const size_t want = std::min(std::max(more, need > have ? need - have : 0), room - have);
     size_t n;
-    ok = want > 0 && read_into(reg, buffer + have, want, n);
+    ok = want > 0 && read_into(reg, buffer + have, want, n, nullptr, std::min(take, room) > have ? std::min(take, room) - have : 0);
     if (ok) have += n;
     if (ok && n == 0 && !match) break;
     if (!ok || n == 0 || dropped.count > kSkipBudget) {
@@ -268,9 +272,14 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     size_t got;
     if (port->is_serial()) {
       const size_t head = std::min<size_t>(total, 5);
-      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape);
+      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape, true, total);
       have = got;
-      if (last_read_ok && !is_complete_exception(scratch, have)) {
+      if (last_read_ok && is_complete_exception(scratch, have)) {
+        // What came behind the exception is another answer's, as the next drain would
+        // count it.
+        note_late_answers(scratch + 5, have - 5);
+        have = 5;
+      } else if (last_read_ok && have < total) {
         last_read_ok = read_into(reg, scratch + have, total - have, got);
         have += got;
       }

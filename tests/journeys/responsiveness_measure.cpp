@@ -2,7 +2,8 @@
 // whole program against the simulated network of scripts/run, paced at the line's real rate
 // (115200 8N1), while devsim's faults come round one after another. It prints
 //   - the share of the time the GUI thread keeps its events waiting more than 2 ms (an
-//     exchange made on the GUI thread, a long paint, any wait), and
+//     exchange made on the GUI thread, a long paint, any wait) and the longest such wait,
+//     and
 //   - input-to-paint: a key press posted from another thread to a small window of the run
 //     whose key handler asks for a repaint, timed to the end of that paint; median, p99 and
 //     worst over one posted press every 20 ms (each waits for the previous one's paint).
@@ -128,9 +129,10 @@ TEST(measure, gui_responsiveness_on_the_paced_network_with_faults) {
     stop = true;
     presser.join();
     std::lock_guard g(m);
-    std::printf("MEASURE gui_thread_blocked %.1f %%  input_to_paint median %.1f ms  p99 %.1f ms  worst %.1f ms  "
-                "presses %zu  requests %llu (failed %llu)  over %d s%s%s\n",
-                100.0 * fraction, percentile(latencies_ms, 0.5), percentile(latencies_ms, 0.99),
+    std::printf("MEASURE gui_thread_blocked %.1f %%  longest_gui_wait %lld ms  input_to_paint median %.1f ms  "
+                "p99 %.1f ms  worst %.1f ms  presses %zu  requests %llu (failed %llu)  over %d s%s%s\n",
+                100.0 * fraction, (long long)meter.longest().count(), percentile(latencies_ms, 0.5),
+                percentile(latencies_ms, 0.99),
                 percentile(latencies_ms, 1.0), latencies_ms.size(), (unsigned long long)requests.sum,
                 (unsigned long long)failed.sum, seconds, stream ? ", stream on" : "",
                 with_faults ? ", faults" : ", no faults");

@@ -446,6 +446,57 @@ TEST_F(port_selection, hold_asked_during_an_exchange_does_not_wait_for_it) {
   EXPECT_EQ(robot_port_open_try(), 1);
 }
 
+// The window lists the ports while the worker's request waits out a silent modem: the list
+// comes while that request still runs, as the ports last were, and it stays marked changed,
+// so that the next list after the exchange looks for new units (one came meanwhile).
+TEST_F(port_selection, the_port_list_answers_while_an_exchange_waits_out_a_silent_device) {
+  ASSERT_EQ(robot_port_open_try(), 1);
+  port_list_buffer list;
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  ASSERT_EQ(kv_ports_list_changed(), 0);
+
+  modem.net.inject(devsim::fault::silence, 1000);
+  const size_t asked_before = modem.net.request_count();
+  std::atomic<bool> exchange_over{false};
+  std::thread worker([&] {
+    EXPECT_EQ(identity_type(), -1);
+    exchange_over = true;
+  });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (modem.net.request_count() == asked_before && std::chrono::steady_clock::now() < give_up) sleep_ms(1);
+  ASSERT_GT(modem.net.request_count(), asked_before) << "the request never reached the modem";
+
+  sim_port later;
+  tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", later.link.slave_path()});
+  std::memset(&list, 0xAB, sizeof(list));
+  const uint8_t listed = kv_get_ports_list(&list);
+  // The request still has the ports once the list is there: it did not wait for its end.
+  bool request_still_running = !exchange_over;
+  if (request_still_running && transaction_lock().try_lock()) {
+    transaction_lock().unlock();
+    request_still_running = false;
+  }
+  const uint8_t changed = kv_ports_list_changed();
+  worker.join();
+  modem.net.clear_faults();
+
+  EXPECT_TRUE(request_still_running) << "the list waited for the exchange";
+  ASSERT_EQ(listed, 1);
+  EXPECT_EQ(entry_name(list.entries[0]), "ttyACM1");
+  EXPECT_EQ(list.entries[0].state, 1);
+  EXPECT_EQ(entry_name(list.entries[1]), "ttyACM2");
+  EXPECT_EQ(list.entries[1].state, 0);
+  EXPECT_EQ(list.entries[2].state, 255);
+  EXPECT_EQ(list.entries[2].index, 2);
+  for (uint8_t b : list.reserved) EXPECT_EQ(b, 0);
+  EXPECT_EQ(changed, 1);
+
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  EXPECT_EQ(entry_name(list.entries[2]), "ttyACM3");
+  EXPECT_EQ(kv_ports_list_changed(), 0);
+  EXPECT_EQ(identity_type(), 24);
+}
+
 TEST_F(port_selection, raw_bytes_are_queued_for_the_named_port) {
   ASSERT_EQ(robot_port_open_try(), 1);
   uint8_t frame[8] = {0xFF, 0x03, 0x01, 0xFE, 0x02, 0x00};

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -205,6 +206,61 @@ TEST_F(serial_exchange, a_whole_exception_answer_ends_the_read_before_its_time_o
   EXPECT_LT(ms_since(t1), 1500.0);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.count, 5u);
+}
+
+// On a line paced as a real one carries bytes, the read waits for the rest of an answer as
+// long as the line needs for it: every length still arrives whole and in order, and an
+// exception still ends the read at once.
+TEST_F(serial_exchange, paced_answers_of_every_length_arrive_whole) {
+  constexpr uint16_t kScratchRegister = 0x0801;  // answers whatever length was stored
+  devsim::sim_network net;
+  devsim::pty_link link(net);
+  link.set_line_rate(115200);
+  ASSERT_TRUE(link.start());
+  auto* item = port_registry().find_or_add_serial_port("ttySIM0");
+  item->device_path = link.slave_path();
+  ASSERT_EQ(item->open_device(), 0);
+  for (const size_t length : {size_t(8), size_t(48), size_t(200), size_t(250)}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> data(length);
+    for (size_t i = 0; i < length; ++i) data[i] = uint8_t(i * 7 + 1);
+    net.modem().set_register(kScratchRegister, data);
+    const transaction_outcome out = device_transaction(255, request_template::read(kScratchRegister, uint8_t(length), 0));
+    ASSERT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
+    const auto& answer = request_buffers::instance().answer;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), answer.begin()));
+  }
+  net.inject(devsim::fault::exception, 1, 2);
+  const transaction_outcome refused = device_transaction(255, request_template::read(kScratchRegister, 250, 0));
+  EXPECT_EQ(refused.code, kTxException);
+  EXPECT_EQ(refused.detail, 2);
+  EXPECT_EQ(device_transaction(255, request_template::read(kScratchRegister, 250, 0)).ok, 1);
+}
+
+// A read takes of what is there up to its limit, never past it: the bytes behind stay on
+// the line for the next read.
+TEST_F(serial_exchange, a_read_takes_what_is_there_up_to_its_limit_and_leaves_the_rest) {
+  sim_port own;
+  serial_line line;
+  ASSERT_EQ(line.open(own.link.slave_path()), 0);
+  line.set_timeouts({100, 0, 100, 0, 100});
+  std::vector<uint8_t> bytes(10);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(0xA0 + i);
+  own.link.send_raw(bytes);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (line.bytes_waiting() < 10 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(line.bytes_waiting(), 10);
+  uint8_t buf[16] = {};
+  const serial_io_result first = line.read(buf, 3, nullptr, 6);
+  ASSERT_TRUE(first.ok);
+  ASSERT_EQ(first.count, 6u);
+  EXPECT_EQ(buf[5], 0xA5);
+  const serial_io_result rest = line.read(buf, 4);
+  ASSERT_TRUE(rest.ok);
+  ASSERT_EQ(rest.count, 4u);
+  EXPECT_EQ(buf[0], 0xA6);
+  EXPECT_EQ(buf[3], 0xA9);
 }
 
 TEST_F(serial_exchange, named_faults_give_their_outcomes) {
