@@ -324,7 +324,7 @@ void program_run::after_startup(QMainWindow* main_window) {
     return false;
   };
   driver_ = std::make_unique<driver>(*this);
-  watchdog_ = std::make_unique<stall_watchdog>(2000);
+  watchdog_ = std::make_unique<stall_watchdog>();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { watchdog_->stop(); });
   auto* closer = new QTimer(main);
   QObject::connect(closer, &QTimer::timeout, [this] { close_dialogs_tick(); });

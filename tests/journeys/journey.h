@@ -75,11 +75,20 @@ void write_text(int fd, const char* text);
 // heap or standard error's lock may be what broke), and a second fault ends the run at once.
 void report_crashes(const std::string& heading);
 
+// How long a run's GUI thread may leave the watchdog's probe unanswered: 2 s, and four
+// times that in a build with the address sanitizer, whose checks make every step of the
+// program several times slower (building a device's parameter tree alone takes seconds).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kStallLimitMs = 8000;
+#else
+inline constexpr int kStallLimitMs = 2000;
+#endif
+
 // Probes the GUI thread every 250 ms with a queued call; when one is not answered within
 // the limit it prints the GUI thread's stack and the last actions, and ends the process.
 class stall_watchdog {
  public:
-  explicit stall_watchdog(int limit_ms = 2000);
+  explicit stall_watchdog(int limit_ms = kStallLimitMs);
   ~stall_watchdog();
   void stop();
 
