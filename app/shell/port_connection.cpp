@@ -43,6 +43,7 @@ struct listener_lists {
   std::vector<port_health_fn> health;
   std::vector<port_listener> device_change;
   std::vector<port_listener> port_change;
+  std::vector<unit_silence_listener> silence;
 };
 
 listener_lists& lists() {
@@ -112,6 +113,32 @@ void library_status_callback(int32_t status) {
   on_library_connection_status(status);
 }
 
+// The silence of the unit on the port: it begins once the library has seen the unit leave
+// its requests unanswered for long enough (a look at a counter, taken at every 100 ms check
+// even while an exchange runs); it ends when the port is looked at between calls and either
+// the unit answered since or the port is gone.
+void tell_unit_silence(unit_silence change) {
+  port_connection_state& s = port_connection();
+  const bool silent = change == unit_silence::began;
+  if (s.unit_silent == silent) return;
+  s.unit_silent = silent;
+  const auto& list = lists().silence;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]) list[i](change);
+}
+
+void look_for_unit_silence() {
+  if (!port_connection().unit_silent && robot_port_unanswered_ms() >= kUnitSilentMs)
+    tell_unit_silence(unit_silence::began);
+}
+
+// The name the library gives a port in texts (pts/3, ttyACM0) for a name as the operator
+// gives it: a path, a link to follow, or that short name itself.
+std::string short_port_name(const std::string& name) {
+  const std::string target = port_name_for_library(name);
+  return target.rfind("/dev/", 0) == 0 ? target.substr(5) : target;
+}
+
 void reset_state(const std::string& name) {
   port_connection_state& s = port_connection();
   s = port_connection_state{};
@@ -146,6 +173,8 @@ void add_port_opened_listener(port_listener fn) { lists().port_opened.push_back(
 void add_port_health_check(port_health_fn fn) { lists().health.push_back(std::move(fn)); }
 void add_device_change_listener(port_listener fn) { lists().device_change.push_back(std::move(fn)); }
 void add_port_change_listener(port_listener fn) { lists().port_change.push_back(std::move(fn)); }
+void add_unit_silence_listener(unit_silence_listener fn) { lists().silence.push_back(std::move(fn)); }
+bool unit_on_port_silent() { return port_connection().unit_silent; }
 
 std::string port_name_for_library(const std::string& name) {
   if (!is_path_form(name)) return name;
@@ -245,6 +274,7 @@ void set_modem_udp_mode(bool on) {
     port_connection_state& s = port_connection();
     if (on || s.udp_mode) robot_port_close();
     s.udp_mode = on;
+    tell_unit_silence(unit_silence::port_gone);
     run_listeners(lists().port_change);
     modem_port_open();
     refresh_connection_status();
@@ -261,6 +291,7 @@ void refresh_connection_status() {
   if (defer_while_exchanging(s.refresh_waiting, [] { refresh_connection_status(); })) return;
   std::string text;
   if (robot_port_opened()) {
+    if (s.unit_silent && robot_port_unanswered_ms() < kUnitSilentMs) tell_unit_silence(unit_silence::answers_again);
     async_queue_cancel_clear();
     text = ml_string(s_con_linked);
     if (s.udp_mode)
@@ -272,6 +303,7 @@ void refresh_connection_status() {
     publish_status(text);
     return;
   }
+  tell_unit_silence(unit_silence::port_gone);
   text = ml_string(s_con_nolink);
   const std::string control = control_status_text();
   if (!control.empty()) text = control;
@@ -301,6 +333,7 @@ void device_change_notice() {
 }
 
 void usb_connection_check() {
+  look_for_unit_silence();
   reconnect_attempt();
   if (!get_modem_version_available()) check_port_health();
   int32_t& countdown = port_connection().device_change_countdown;
@@ -365,9 +398,13 @@ void port_menu_apply(int32_t tag) {
 void port_choose_serial(const std::string& name, bool close_first) {
   when_port_free([name, close_first] {
     port_connection_state& s = port_connection();
-    if (s.udp_mode || close_first) robot_port_close();
+    // The port left for another named one is closed: left open, it would stay on as a
+    // unit of its own beside the chosen modem.
+    const bool leaves_open_port = !name.empty() && robot_port_opened() && short_port_name(name) != modem_port_name();
+    if (s.udp_mode || close_first || leaves_open_port) robot_port_close();
     s.udp_mode = false;
     s.chosen_port_name = name;
+    tell_unit_silence(unit_silence::port_gone);
     run_listeners(lists().port_change);
     modem_port_open();
     kv_get_ports_list(&s.ports_list);

@@ -27,6 +27,7 @@ struct port_connection_state {
   bool refresh_waiting = false;         // a status refresh waits for a worker call's end
   bool choice_waiting = false;          // a port choice waits for a worker call's end
   std::function<void()> waiting_choice; // the last port choice made while a call ran
+  bool unit_silent = false;             // the unit on the open port leaves its requests unanswered
   port_list_buffer ports_list{};        // the library's port list as last read
 };
 port_connection_state& port_connection();
@@ -80,6 +81,19 @@ const std::string& connection_status_text();
 
 using port_listener = std::function<void()>;
 using port_health_fn = std::function<int32_t()>;
+
+// The unit on the open port (the modem) and its own requests: it began leaving them
+// unanswered, it answers again, or the silence ended with the port itself (lost, closed or
+// another one chosen), which the port's own listeners tell.
+enum class unit_silence { began, answers_again, port_gone };
+using unit_silence_listener = std::function<void(unit_silence)>;
+// How long the unit must have left its requests unanswered before it counts as silent: a
+// few time-outs and the library's own reopening of the port fit in it, a silence the
+// operator would notice does not.
+constexpr uint32_t kUnitSilentMs = 3000;
+void add_unit_silence_listener(unit_silence_listener fn);
+// Whether the unit on the open port counts as silent now.
+bool unit_on_port_silent();
 // Five lists kept in registration order for the whole run.
 void add_connection_status_listener(port_listener fn);  // a refresh found the port closed
 void add_port_opened_listener(port_listener fn);        // an open attempt left the port open
@@ -124,7 +138,7 @@ void on_library_connection_status(int32_t status);
 void device_change_notice();
 
 // Timer subscriber bodies, and their registration (part of the unit start).
-void usb_connection_check();  // 100 ms
+void usb_connection_check();  // 100 ms; also looks whether the unit on the port fell silent
 void usb_refresh_low_rate();  // 1 s
 void port_connection_subscribe_timers();
 void reconnect_attempt();

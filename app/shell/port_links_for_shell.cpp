@@ -65,6 +65,7 @@ void port_notices_to_status::notice(const std::string& text) {
 void port_loss_messages::listen() {
   add_port_opened_listener([this] { opened(modem_via_udp() ? "UDP " + modem_port_name() : modem_port_name()); });
   add_connection_status_listener([this] { lost(); });
+  add_unit_silence_listener([this](unit_silence change) { silence(change); });
 }
 
 void port_loss_messages::opened(const std::string& shown_name) {
@@ -83,6 +84,25 @@ void port_loss_messages::lost() {
   lost_text_ = "Modem port lost: " + name_ + " - no device can be reached until it is back";
   events_logger().log_event("PORT", lost_text_);
   device_links().map_view->left_panel_message(lost_text_, 0, kLostColour);
+}
+
+void port_loss_messages::silence(unit_silence change) {
+  map_view_link& map = *device_links().map_view;
+  if (change == unit_silence::began) {
+    if (!silent_text_.empty()) return;
+    silent_text_ = "Modem not answering: " + name_ + " - no device can be reached until it answers";
+    events_logger().log_event("PORT", silent_text_);
+    map.left_panel_message(silent_text_, 0, kLostColour);
+    return;
+  }
+  if (silent_text_.empty()) return;
+  map.clear_panel_message(silent_text_);
+  silent_text_.clear();
+  // A port that went away says so itself; the silence's line only goes.
+  if (change != unit_silence::answers_again) return;
+  const std::string back = "Modem answers again: " + name_;
+  events_logger().log_event("PORT", back);
+  map.left_panel_message(back, kBackSeconds, kBackColour);
 }
 
 }  // namespace vz

@@ -50,15 +50,17 @@ class port_notices_to_status final : public port_notices {
 
 // The loss of the modem's port, and its return, told in the map window's messages lists,
 // where the operator looks: the status bar's text alone is easily missed. A port that was
-// never open at this run is not called lost. The lists are the device code's map view link
-// at each call.
+// never open at this run is not called lost. So is a modem that stops answering on a port
+// that stays open (a network modem's link, a unit that hangs): nothing behind it can be
+// reached until it answers again. The lists are the device code's map view link at each call.
 class port_loss_messages {
  public:
-  // Follows the connection manager's port: opened and found closed.
+  // Follows the connection manager's port: opened, found closed, its unit silent or not.
   void listen();
   // The port just opened, by the name the operator knows it ("UDP " before a network modem's).
   void opened(const std::string& shown_name);
   void lost();
+  void silence(unit_silence change);
 
   static constexpr int kBackSeconds = 15;
   static constexpr uint32_t kLostColour = 0x0000FF;  // red (0x00BBGGRR)
@@ -67,6 +69,7 @@ class port_loss_messages {
  private:
   std::string name_;
   std::string lost_text_;
+  std::string silent_text_;
 };
 
 }  // namespace vz

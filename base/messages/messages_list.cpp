@@ -59,7 +59,7 @@ bool tmessages_list::insert(tmessages_list_item* slot) {
   auto pos = std::find_if(visible_.begin(), visible_.end(),
                           [&](const tmessages_list_item* s) { return s->order >= slot->order; });
   visible_.insert(pos, slot);
-  changed_ = true;
+  mark_changed();
   slot->in_list = true;
   return true;
 }
@@ -69,7 +69,7 @@ bool tmessages_list::remove_from(tmessages_list_item* slot) {
   auto it = std::find(visible_.begin(), visible_.end(), slot);
   if (it == visible_.end()) return false;
   visible_.erase(it);
-  changed_ = true;
+  mark_changed();
   slot->in_list = false;
   return true;
 }
@@ -117,7 +117,7 @@ void tmessages_list::drop_expired() {
     if (s->expiry != 0 && s->expiry < now) {
       visible_.erase(visible_.begin() + long(i));
       s->in_list = false;
-      changed_ = true;
+      mark_changed();
     } else {
       ++i;
     }
@@ -172,9 +172,12 @@ void tmessages_list::add_wrapped(message_list_box& box, const QString& line, tco
 
 void tmessages_list::render(message_list_box& box, int max_messages) {
   const int w = box.client_width();
-  const bool refill = changed_ || w != last_width_;
+  // A change since the last refill shows, also one made before a rebuild (a slot put
+  // between two ticks of the list's owner), whose changed mark the rebuild cleared.
+  const bool refill = changed_ || undrawn_ || w != last_width_;
   last_width_ = w;
   if (!refill) return;
+  undrawn_ = false;
   const QString selected = box.selected_line();
   const QString remembered = selected.isNull() ? QString() : selected.left(kMatchChars);
   box.clear_lines();

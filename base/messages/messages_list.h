@@ -86,7 +86,9 @@ class tmessages_list {
 
   std::vector<tmessages_list_item*> visible_;  // ascending by order
   std::vector<tmessages_list_item*> queue_;    // posted since the last rebuild
+  void mark_changed() { changed_ = undrawn_ = true; }
   bool changed_ = false;
+  bool undrawn_ = false;  // changed since the last render refilled the box
   std::string prefix_;
   int last_width_ = 0;
   tmessages_list* partner_ = nullptr;

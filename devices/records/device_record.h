@@ -460,6 +460,10 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   bool is_lost() const;
   bool may_request() const { return !is_lost() && init_confirmed(); }
   bool is_answer_overdue() const;
+  // An active device reached through the main port while the modem there leaves its own
+  // requests unanswered (the device list's main_unit_silent): it cannot be reached, whatever
+  // it answered last. Units on ports of their own are reached without the modem.
+  bool unreachable_behind_silent_modem() const;
   // A plain radio record that is inactive and has seen neither its version nor its state
   // answer: the panel shows "No data" for it.
   bool never_answered() const override {

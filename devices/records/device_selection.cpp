@@ -229,6 +229,12 @@ void trobots_list::publish_modem_snapshot() const {
   store_modem_snapshot(s);
 }
 
+void trobots_list::set_main_unit_silent(bool silent) {
+  if (main_unit_silent == silent) return;
+  main_unit_silent = silent;
+  refresh_all_buttons();
+}
+
 void trobots_list::refresh_all_buttons() {
   for_each_device([](trobot_vodudoduz_parameters& d) { d.update_button(); });
   for (auto& r : robots_) r->update_button();

@@ -100,7 +100,12 @@ bool trobot_vodudoduz_parameters::is_answer_overdue() const {
   return identification_overdue() || radio_answer_overdue() || modem_lost_mark;
 }
 
+bool trobot_vodudoduz_parameters::unreachable_behind_silent_modem() const {
+  return owner && owner->main_unit_silent && active && !is_ext_unit(this);
+}
+
 int32_t trobot_vodudoduz_parameters::state_code() const {
+  if (unreachable_behind_silent_modem()) return kStateNoAnswer;
   if (sleeping) return kStateSleeping;
   if (is_in_bootloader() && active) return kStateBootloader;
   if (firmware_major == 0 && wake_countdown > 0) return kStateWakingUp;
@@ -136,6 +141,8 @@ std::string device_state_text(int32_t code, const trobot_vodudoduz_parameters* d
       return "state: settings read PAUSED - the device is fine, held by the firmware update / data stream, "
              "resumes by itself.";
     case kStateNoAnswer: {
+      if (d && d->unreachable_behind_silent_modem())
+        return "state: NO ANSWER - the modem does not answer on its port; no device can be reached until it answers";
       if (d && d->modem_lost_mark)
         return "state: LOST - the modem itself reports no answer from this unit on the radio; " + d->modem_mark_text();
       const std::string reason = d ? " - " + d->radio_block_pending_reason() : std::string();
@@ -362,6 +369,8 @@ void trobot_vodudoduz_parameters::update_button() {
     assign(kStateBootloader);
     hint += " " + firmware_version_status_text(*this);
   }
+  // Whatever the device answered last, it cannot be reached now: never in its own colour.
+  if (unreachable_behind_silent_modem()) assign(kStateNoAnswer);
 
   const std::string suffix = device_state_suffix(state);
   if (!suffix.empty()) {

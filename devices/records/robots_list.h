@@ -264,6 +264,11 @@ class trobots_list : public tsymb_vodudoduz_devices_list {
   int32_t button_updates = 0;
   // The moment the unit on the main port first answered since its port opened (day-based).
   double reconnect_time = 0;
+  // The unit on the main port has left its own requests unanswered for seconds (the port's
+  // connection manager says so): nothing behind it can be reached.
+  bool main_unit_silent = false;
+  // Sets the mark and, when it changed, rebuilds every button.
+  void set_main_unit_silent(bool silent);
 
   // ---- Robots ----
   void robot_seen(int32_t address, const robot_payload_version* payload);

@@ -218,6 +218,9 @@ void wire_device_model_hooks() {
                               modem_via_udp());
     rest_or_wake_beats();
   });
+  add_unit_silence_listener([](unit_silence change) {
+    if (trobots_list* l = robots_list()) l->set_main_unit_silent(change == unit_silence::began);
+  });
   add_port_change_listener([] {
     main_port_chosen();
     if (trobots_list* l = robots_list()) l->deactivate_all();

@@ -85,6 +85,11 @@ TESSARO_API int32_t get_modem_comport_num(void);
  * (ttyACM0, pts/3), host:port of a UDP link. Copied into name, cut to size - 1 bytes and
  * ended with a zero byte; 0 (and an empty name) without a port. */
 TESSARO_API uint8_t get_modem_port_name(char *name, uint32_t size);
+/* The same port's unit and its own requests: milliseconds since the first request to it
+ * (address 255) that went unanswered since the port last answered anything; 0 while it
+ * answers, and without an open port. Requests relayed to the devices behind the unit
+ * never start the count. Reads no lock. */
+TESSARO_API uint32_t robot_port_unanswered_ms(void);
 /* The host reports that the unit on the current port answered its version request. */
 TESSARO_API void modem_version_success(void);
 /* Installs the connection-status callback; NULL removes it. */

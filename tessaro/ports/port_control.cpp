@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -269,7 +270,16 @@ uint8_t reconnect_main_port() {
   pc.reconnect_deadline = 0;
   if (!main->is_serial()) return 0;
   const std::string by_name = static_cast<tserial_port_item*>(main)->opened_by_name;
-  return by_name.empty() ? port_open_try() : port_open_by_name(by_name);
+  // The reopening is the library's answer to a silent unit, not a new port: how long the
+  // unit has left its requests unanswered goes on counting unless it answered meanwhile.
+  const int64_t silent_since = main->unanswered_since_ns.load();
+  const uint32_t answers = main->answers_seen.load();
+  const uint8_t opened = by_name.empty() ? port_open_try() : port_open_by_name(by_name);
+  if (silent_since != 0 && main->answers_seen.load() == answers) {
+    int64_t none = 0;
+    main->unanswered_since_ns.compare_exchange_strong(none, silent_since);
+  }
+  return opened;
 }
 
 void sync_stream_channels_locked(size_t name_length_limit) {
@@ -373,6 +383,18 @@ uint8_t get_modem_port_name(char* name, uint32_t size) {
   std::memcpy(name, text.data(), n);
   name[n] = 0;
   return 1;
+}
+
+uint32_t robot_port_unanswered_ms(void) {
+  tessaro::tcomm_port_item* p = status_port();
+  if (!p || !p->is_open) return 0;
+  const int64_t since = p->unanswered_since_ns.load();
+  if (since == 0) return 0;
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  const int64_t ms = (now - since) / 1000000;
+  return ms <= 0 ? 0 : uint32_t(std::min<int64_t>(ms, UINT32_MAX));
 }
 
 void modem_version_success(void) {

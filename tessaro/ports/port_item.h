@@ -27,6 +27,14 @@ class tcomm_port_item {
   // Set by the thread that makes requests; other threads read it as it stands.
   std::atomic<uint8_t> timeout_profile{0};
   uint8_t seen = 0;
+  // The unit on the port answering its own requests: when the first request to it (address
+  // 255) that got no answer went out since the port last answered anything, in
+  // steady-clock nanoseconds; 0 while it answers. Requests relayed to the devices behind it
+  // never start the count (one silent beacon says nothing of the modem), though any
+  // answer ends it. Written by the exchange, read by any thread without a lock.
+  std::atomic<int64_t> unanswered_since_ns{0};
+  // Answers of any kind the port gave since it was made (the count's end, seen from outside).
+  std::atomic<uint32_t> answers_seen{0};
 
   virtual void set_restart_hold(double until_days) {}
   virtual uint8_t write(const uint8_t* data, size_t capacity, size_t length) = 0;

@@ -38,6 +38,9 @@ int tserial_port_item::open_device() {
   apply_timeout_profile(kProfileStandard);
   was_opened = 1;
   is_open = 1;
+  // A port opened afresh has not been asked anything yet (the library's own reopening
+  // after unanswered exchanges keeps the count: see reconnect_main_port).
+  unanswered_since_ns = 0;
   return 0;
 }
 

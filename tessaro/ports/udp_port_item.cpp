@@ -241,6 +241,7 @@ bool tudp_port_item::open() {
   if (!read_thread_->connect(host, uint16_t(port_number))) return false;
   is_open = 1;
   status_changed = 1;
+  unanswered_since_ns = 0;
   return true;
 }
 

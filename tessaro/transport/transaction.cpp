@@ -388,6 +388,25 @@ void traffic_step(uint8_t address, const request_template& t, const transaction_
   log.write_cond(std::string_view(frame, at));
 }
 
+// Whether the unit on the port answers its own requests. Bytes that began this request's
+// answer end a silence, whoever sent them; a request to the unit itself that went out and
+// got nothing back starts one. A request refused without being sent (a down UDP link)
+// neither starts nor ends one, nor does a relayed request left unanswered: the device
+// behind the unit may be the silent one.
+void note_answer_or_silence(tcomm_port_item* port, uint8_t address, int32_t ex, size_t received,
+                            std::chrono::steady_clock::time_point sent) {
+  if (!port || (ex != kExOk && ex != kExNoAnswer)) return;  // nothing was sent
+  if (received > 0) {
+    port->answers_seen.fetch_add(1);
+    port->unanswered_since_ns.store(0);
+    return;
+  }
+  if (ex != kExNoAnswer || address != protocol::kAddressOnPort) return;
+  int64_t none = 0;
+  const int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch()).count();
+  port->unanswered_since_ns.compare_exchange_strong(none, at > 0 ? at : 1);
+}
+
 transaction_outcome run_transaction(uint8_t address, const request_template& t) {
   auto& st = transport_state::instance();
   auto& bufs = request_buffers::instance();
@@ -413,6 +432,7 @@ transaction_outcome run_transaction(uint8_t address, const request_template& t) 
                              t.kind == request_kind::read);
   const double duration_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  note_answer_or_silence(port, address, ex, received, start);
 
   size_t first_used = 0, second_len = 0;
   const size_t available = std::min(received, kAnswerCapacity);

@@ -251,7 +251,7 @@ std::vector<std::string> loopback_settings(const std::vector<std::string>& lines
   };
   // The network modem list holds devsim's UDP address alone (the built-in entry is a site's
   // address), unless the journey keeps a list of its own.
-  if (!has("udp_modem")) {
+  if (!has("udp_modem_ip") && !has("udp_modems_count")) {
     const std::string port = std::to_string(udp_port);
     for (const std::string& l : std::vector<std::string>{"udp_modem_ip= 127.0.0.1", "udp_modem_port= " + port,
                                                          "udp_modems_count= 1", "udp_modem_sel= 0",

@@ -503,7 +503,8 @@ TEST(program_run, a_low_battery_beacon_shows_its_message) {
 // A beacon that stops answering while the program runs (devsim: five seconds after it was
 // first asked): the modem lists it as lost, so its record's state line says so, and the
 // modem's stream-log event puts "Beacon n4 lost" on the left messages list. The beacon that
-// still answers shows neither.
+// still answers shows neither, and the modem, which answers for itself all along, is not
+// taken for silent because one device behind it is.
 TEST(program_run, a_beacon_that_stops_answering_shows_its_message) {
   const sim_run run = run_against_devsim({"--type", "48", "--fw", "9.20.0", "--device", "3:56:9.20.0", "--device",
                                            "4:56:9.20.0", "--silent", "4:5"},
@@ -511,6 +512,7 @@ TEST(program_run, a_beacon_that_stops_answering_shows_its_message) {
   EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
   EXPECT_NE(run.line.find("Beacon n4 lost"), std::string::npos) << run.result.output;
   EXPECT_EQ(run.line.find("n3"), std::string::npos) << run.line;
+  EXPECT_EQ(run.line.find("Modem not answering"), std::string::npos) << run.line;
   const std::string& out = run.result.output;
   const size_t at = out.find("vodudoduz test states:");
   ASSERT_NE(at, std::string::npos) << out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -60,6 +61,16 @@ class devsim_process {
     proc_.waitForFinished(5000);
   }
 
+  // Stops it where it stands and lets it go on (SIGSTOP, SIGCONT), as a modem that hangs and
+  // comes to: its pseudo-terminal and its UDP socket stay, nothing is read or answered
+  // meanwhile, and what came in is answered late once it goes on.
+  void pause() {
+    if (proc_.state() != QProcess::NotRunning) ::kill(pid_t(proc_.processId()), SIGSTOP);
+  }
+  void resume() {
+    if (proc_.state() != QProcess::NotRunning) ::kill(pid_t(proc_.processId()), SIGCONT);
+  }
+
   // Sends a control line that answers nothing (a fault switched on), without waiting.
   void send(const std::string& line) {
     proc_.write((line + "\n").c_str());
@@ -109,6 +120,7 @@ class devsim_process {
   // End of its input stops it: it closes its pseudo-terminal and removes its link.
   void stop() {
     if (proc_.state() == QProcess::NotRunning) return;
+    resume();
     proc_.closeWriteChannel();
     if (!proc_.waitForFinished(5000)) {
       proc_.kill();

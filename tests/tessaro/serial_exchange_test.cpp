@@ -544,3 +544,76 @@ TEST_F(serial_exchange, an_answer_left_behind_a_stream_backlog_is_never_taken_fo
     EXPECT_EQ(get_modbus_late_answers(), 0) << "the count starts again";
   }
 }
+
+// How long the unit on the port has left its own requests unanswered: counted from the
+// first of them that got nothing back, never started by a device behind it that stays
+// silent, ended by any answer, and kept across the library's own reopening of the port
+// after a run of unanswered exchanges.
+TEST_F(serial_exchange, the_unit_on_the_port_is_timed_while_it_leaves_its_own_requests_unanswered) {
+  sim_port sim;
+  open_with_relayed_unit(sim);
+  ASSERT_EQ(device_transaction(255, kVersionRead).ok, 1);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+
+  // Nobody at address 9: the modem relays and says nothing, as it does for a silent beacon.
+  const auto relayed = request_template::read(protocol::kRegVersion, 32, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(device_transaction(9, relayed).ok, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u) << "a silent device behind the modem is no silent modem";
+
+  // The modem itself silent: the count runs from its first unanswered request, through the
+  // ones after it.
+  sim.net.inject(devsim::fault::silence, 3);
+  const auto first_sent = std::chrono::steady_clock::now();
+  EXPECT_EQ(device_transaction(255, kVersionRead).ok, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(device_transaction(255, kVersionRead).ok, 0);
+  EXPECT_EQ(device_transaction(3, relayed).ok, 0);  // the relayed one goes unanswered too
+  const uint32_t silent = robot_port_unanswered_ms();
+  EXPECT_GE(silent, 150u) << "two time-outs of 100 ms and the pause";
+  EXPECT_LE(double(silent), ms_since(first_sent) + 1.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(robot_port_unanswered_ms(), silent + 20);
+
+  // A relayed answer proves the modem: the count ends.
+  EXPECT_EQ(device_transaction(3, relayed).ok, 1);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+
+  // Closed, the port has no unit to time. (A state read: after a run of version reads the
+  // library sends a nudge first, which would take the silence.)
+  sim.net.inject(devsim::fault::silence, 1);
+  EXPECT_EQ(device_transaction(255, request_template::read(0x0001, 36, 0)).ok, 0);
+  EXPECT_GT(robot_port_unanswered_ms(), 0u);
+  robot_port_close();
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+}
+
+TEST_F(serial_exchange, the_librarys_reopening_of_a_silent_port_keeps_its_silence_counted) {
+  sim_port sim;
+  // The port is opened by its name as the program opens a port named on its command line,
+  // so that the library reopens it by that name after unanswered exchanges.
+  testsupport::temp_folder dev;
+  ASSERT_EQ(::symlink(sim.link.slave_path().c_str(), dev.file("ttySIM7").c_str()), 0);
+  tessaro::port_discovery_roots().dev = dev.path();
+  ASSERT_EQ(robot_port_open_by_name("ttySIM7"), 1);
+  ASSERT_EQ(device_transaction(255, kVersionRead).ok, 1);
+
+  sim.net.inject(devsim::fault::silence, 100);
+  const size_t asked = sim.net.request_count();
+  const auto first_sent = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(device_transaction(255, kVersionRead).ok, 0);
+  ASSERT_GE(sim.net.request_count(), asked + 8);
+  const uint32_t silent = robot_port_unanswered_ms();
+  EXPECT_GE(double(silent), ms_since(first_sent) - 150.0) << "the count started again at the reopening";
+
+  // Once it answers, the count ends; a port opened afresh starts with none.
+  sim.net.clear_faults();
+  EXPECT_EQ(device_transaction(255, kVersionRead).ok, 1);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+  sim.net.inject(devsim::fault::silence, 1);
+  EXPECT_EQ(device_transaction(255, kVersionRead).ok, 0);
+  ASSERT_GT(robot_port_unanswered_ms(), 0u);
+  robot_port_close();
+  ASSERT_EQ(robot_port_open_by_name("ttySIM7"), 1);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+}

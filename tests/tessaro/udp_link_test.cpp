@@ -393,3 +393,38 @@ TEST_F(udp_link_test, an_idle_receive_thread_uses_no_cpu) {
   EXPECT_LT(cpu_ms() - before, 5.0);
   EXPECT_EQ(device_transaction(255, kBlockRead).ok, 1);  // and it still wakes for a send
 }
+
+// A network modem's silence is timed from the first of its own requests that went out and
+// got nothing back; requests the down link refuses without sending neither start nor end
+// the count, a silent device behind the modem never starts it, and the answered probe ends it.
+TEST_F(udp_link_test, the_modem_is_timed_while_it_leaves_its_own_requests_unanswered) {
+  auto* item = open(link, 50);
+  item->timing.probe_interval = 150ms;
+  ASSERT_EQ(device_transaction(255, kBlockRead).ok, 1);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+
+  // Nobody at address 9: the link goes down for it, and the modem's requests are refused
+  // until the next probe, none of which is the modem's silence.
+  EXPECT_EQ(device_transaction(9, kBlockRead).detail, kExNoAnswer);
+  ASSERT_EQ(item->link_down, 1);
+  EXPECT_EQ(device_transaction(255, kBlockRead).detail, kExWriteFailed);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+  std::this_thread::sleep_for(item->next_probe - udp_clock::now() + 5ms);
+  ASSERT_EQ(device_transaction(255, kBlockRead).ok, 1);
+
+  net.inject(devsim::fault::silence, 100);
+  const auto first_sent = std::chrono::steady_clock::now();
+  EXPECT_EQ(device_transaction(255, kBlockRead).detail, kExNoAnswer);
+  ASSERT_EQ(item->link_down, 1);
+  EXPECT_EQ(device_transaction(255, kBlockRead).detail, kExWriteFailed);
+  std::this_thread::sleep_for(item->next_probe - udp_clock::now() + 5ms);
+  EXPECT_EQ(device_transaction(255, kBlockRead).detail, kExNoAnswer);  // a silent probe
+  const uint32_t silent = robot_port_unanswered_ms();
+  EXPECT_GE(silent, 150u);
+  EXPECT_LE(double(silent), ms_since(first_sent) + 1.0);
+
+  net.clear_faults();
+  std::this_thread::sleep_for(item->next_probe - udp_clock::now() + 5ms);
+  EXPECT_EQ(device_transaction(255, kBlockRead).ok, 1);
+  EXPECT_EQ(robot_port_unanswered_ms(), 0u);
+}

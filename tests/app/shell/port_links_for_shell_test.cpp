@@ -96,4 +96,26 @@ TEST_F(port_loss_test, a_loss_is_told_once_and_its_return_replaces_it) {
             "post Modem port lost: UDP bench - no device can be reached until it is back 0s " + kRed);
 }
 
+// A modem that stops answering on a port that stays open is told once, stays until it
+// answers (then its return is told) or until the port itself goes, which tells itself.
+TEST_F(port_loss_test, a_silent_modem_is_told_once_and_its_answers_replace_it) {
+  const std::string silent = "Modem not answering: UDP bench - no device can be reached until it answers";
+  loss_.opened("UDP bench");
+  loss_.silence(vz::unit_silence::answers_again);
+  EXPECT_TRUE(map_.lines.empty()) << "nothing was silent";
+  loss_.silence(vz::unit_silence::began);
+  loss_.silence(vz::unit_silence::began);
+  ASSERT_EQ(map_.lines.size(), 1u);
+  EXPECT_EQ(map_.lines[0], "post " + silent + " 0s " + kRed);
+  loss_.silence(vz::unit_silence::answers_again);
+  ASSERT_EQ(map_.lines.size(), 3u);
+  EXPECT_EQ(map_.lines[1], "clear " + silent);
+  EXPECT_EQ(map_.lines[2], "post Modem answers again: UDP bench 15s " + kGreen);
+
+  loss_.silence(vz::unit_silence::began);
+  loss_.silence(vz::unit_silence::port_gone);
+  ASSERT_EQ(map_.lines.size(), 5u);
+  EXPECT_EQ(map_.lines[4], "clear " + silent) << "the port's own loss tells the rest";
+}
+
 }  // namespace

@@ -203,6 +203,30 @@ TEST_F(messages, the_selected_line_is_found_again_after_a_refill) {
   EXPECT_EQ(box.lines[2], " - Beacon 12 battery discharged");
 }
 
+// The owner of a panel rebuilds its list and then renders it once a tick; a slot put in
+// between two ticks (a port's loss told from the connection manager) is drawn at the next
+// render, as is one cleared then, however the rebuild left the list's changed mark.
+TEST_F(messages, a_message_put_between_two_ticks_is_drawn_at_the_next_one) {
+  vz::tmessages_list list(" - ");
+  vz::tmessages_list_item standing(1, 1, false), between(2, 0, false);
+  fake_box box;
+  list.put_message(&standing, "Beacon 12 battery discharged", 0, kRed);
+  list.rebuild();
+  list.render(box, 99);
+  ASSERT_EQ(box.lines, QStringList{" - Beacon 12 battery discharged"});
+
+  list.put_message(&between, "Modem not answering", 0, kRed);
+  list.rebuild();
+  list.render(box, 99);
+  EXPECT_EQ(box.lines, (QStringList{" - Modem not answering", " - Beacon 12 battery discharged"}));
+
+  list.clear_message(&between);
+  list.rebuild();
+  list.rebuild();  // two rebuilds before the next render
+  list.render(box, 99);
+  EXPECT_EQ(box.lines, QStringList{" - Beacon 12 battery discharged"});
+}
+
 TEST_F(messages, the_panel_shows_coloured_lines_off_screen) {
   testsupport::qt_app();
   vz::messages_panel panel;

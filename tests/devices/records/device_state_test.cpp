@@ -107,6 +107,39 @@ TEST_F(device_state, with_no_reconnect_time_the_answer_is_overdue_exactly_when_t
   EXPECT_EQ(device_state_text(kStateNoAnswer, d).rfind("state: LOST - the modem itself reports", 0), 0u);
 }
 
+// While the modem on the main port leaves its requests unanswered, every active device
+// behind it (the modem itself too) is shown as not answering, in the no-answer colours and
+// never in its own; an inactive one stays as it is. Once the modem answers, each is itself again.
+TEST_F(device_state, a_silent_modem_greys_every_device_it_reaches_until_it_answers) {
+  auto* beacon = identified(7);
+  trobot_vodudoduz_parameters* modem = list.device0();
+  modem->active = true;
+  trobot_vodudoduz_parameters* inactive = list.device(9);
+  beacon->update_button();
+  ASSERT_EQ(beacon->state_code(), kStateNormal);
+  const color_t own_face = beacon->button->face;
+
+  list.set_main_unit_silent(true);
+  for (trobot_vodudoduz_parameters* d : {beacon, modem}) {
+    EXPECT_EQ(d->state_code(), kStateNoAnswer) << d->radio_address;
+    EXPECT_EQ(device_state_text(kStateNoAnswer, d),
+              "state: NO ANSWER - the modem does not answer on its port; no device can be reached until it answers");
+  }
+  for (int phase = 0; phase < 2; ++phase) {
+    list.blink_counter = phase;
+    beacon->update_button();
+    EXPECT_EQ(beacon->button->face, phase == 0 ? 0xC8C8C8u : 0x2020D0u) << phase;
+    EXPECT_NE(beacon->button->hint.find("the modem does not answer on its port"), std::string::npos);
+  }
+  EXPECT_NE(inactive->state_code(), kStateNoAnswer);
+
+  list.set_main_unit_silent(false);
+  EXPECT_EQ(beacon->state_code(), kStateNormal);
+  list.blink_counter = 0;
+  beacon->update_button();
+  EXPECT_EQ(beacon->button->face, own_face);
+}
+
 TEST_F(device_state, a_70_pixel_button_is_resized_on_its_first_paint_and_painted_on_the_next) {
   auto* d = identified(8);
   d->button->width = 70;
