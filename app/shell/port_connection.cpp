@@ -132,13 +132,6 @@ void look_for_unit_silence() {
     tell_unit_silence(unit_silence::began);
 }
 
-// The name the library gives a port in texts (pts/3, ttyACM0) for a name as the operator
-// gives it: a path, a link to follow, or that short name itself.
-std::string short_port_name(const std::string& name) {
-  const std::string target = port_name_for_library(name);
-  return target.rfind("/dev/", 0) == 0 ? target.substr(5) : target;
-}
-
 void reset_state(const std::string& name) {
   port_connection_state& s = port_connection();
   s = port_connection_state{};
@@ -398,10 +391,7 @@ void port_menu_apply(int32_t tag) {
 void port_choose_serial(const std::string& name, bool close_first) {
   when_port_free([name, close_first] {
     port_connection_state& s = port_connection();
-    // The port left for another named one is closed: left open, it would stay on as a
-    // unit of its own beside the chosen modem.
-    const bool leaves_open_port = !name.empty() && robot_port_opened() && short_port_name(name) != modem_port_name();
-    if (s.udp_mode || close_first || leaves_open_port) robot_port_close();
+    if (s.udp_mode || close_first) robot_port_close();
     s.udp_mode = false;
     s.chosen_port_name = name;
     tell_unit_silence(unit_silence::port_gone);

@@ -68,16 +68,9 @@ void refresh_serial_ports() {
   }
   reg.current_port = current;
   reg.main_port = main;
-  // A port known only by the name it was opened with (no enumeration lists it) stays known
-  // while it is in use: the main or current port, or open. Once it was left for another
-  // port and closed, nothing lists it: the host would take it for a unit on a port of its
-  // own and open it again.
-  const auto in_use = [&](const tserial_port_item* p) {
-    return p == main || p == current || p == reg.saved_port.load() || p->handle_valid();
-  };
   std::vector<tserial_port_item*> gone;
   for (const auto& p : reg.serial_ports)
-    if (!p->seen && !(unseen_by_sysfs_but_present(*p) && in_use(p.get()))) gone.push_back(p.get());
+    if (!p->seen && !unseen_by_sysfs_but_present(*p)) gone.push_back(p.get());
   for (auto* p : gone) reg.remove_serial_port(p);
 }
 
