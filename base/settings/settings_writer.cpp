@@ -27,17 +27,6 @@ writer_state& state() {
   return s;
 }
 
-}  // namespace
-
-void plug_settings_notice(settings_notice* notice) { state().notice = notice; }
-
-void tell_settings_problem(const std::string& text) {
-  events_logger().log_event("SETTINGS", text);
-  if (settings_notice* n = state().notice) n->tell(text);
-}
-
-namespace {
-
 void note_write_failure(const std::string& why) {
   writer_state& s = state();
   events_logger().log_event("SETTINGS", "write failed: " + why);
@@ -48,6 +37,13 @@ void note_write_failure(const std::string& why) {
 }
 
 }  // namespace
+
+void plug_settings_notice(settings_notice* notice) { state().notice = notice; }
+
+void tell_settings_problem(const std::string& text) {
+  events_logger().log_event("SETTINGS", text);
+  if (settings_notice* n = state().notice) n->tell(text);
+}
 
 bool write_settings_file(const global_params& p, const std::string& path) {
   try {

@@ -98,41 +98,31 @@ void replace_file(const std::string& path, const std::string& text, file_flush f
   const std::string tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(serial++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw_io(errno, "cannot create " + tmp);
-  auto fail = [&](const char* what) {
+  // Everything that fails leaves the old file as it was and no temporary file behind.
+  auto fail = [&](const std::string& what) {
     int err = errno;
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    throw_io(err, std::string(what) + " " + tmp);
+    throw_io(err, what);
   };
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("cannot write");
+    if (n <= 0) fail("cannot write " + tmp);
     done += size_t(n);
   }
-  if (flush == file_flush::behind) {
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw_io(err, "cannot replace " + path);
-    }
-    // The descriptor is the new file's now: its flush and close follow on the flusher.
-    the_flusher().add(fd, path, std::move(on_failure));
-    return;
+  const bool behind = flush == file_flush::behind;
+  if (!behind) {
+    if (::fdatasync(fd) != 0) fail("cannot flush " + tmp);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail("cannot close " + tmp);
   }
-  if (::fdatasync(fd) != 0) fail("cannot flush");
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_io(err, "cannot close " + tmp);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_io(err, "cannot replace " + path);
-  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace " + path);
+  // Left behind, the descriptor is the new file's now: its flush and close follow on the
+  // flusher.
+  if (behind) the_flusher().add(fd, path, std::move(on_failure));
 }
 
 void settle_file_flushes() { the_flusher().settle(); }

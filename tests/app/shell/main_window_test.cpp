@@ -560,7 +560,12 @@ TEST_F(main_window, the_usb_port_list_is_read_only_once_a_worker_call_is_over) {
   EXPECT_EQ(devices.refreshes_in_call, 0);
   gate = true;
   while (!call->over() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  for (int i = 0; i < 20 && vz::exchange_call_running(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The worker ends its call's bookkeeping after the call itself; a loaded machine can
+  // hold that back well past a few milliseconds.
+  QElapsedTimer ending;
+  ending.start();
+  while (vz::exchange_call_running() && ending.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   vz::main_subscriber_usb_ports();
   EXPECT_EQ(devices.refreshes, 1);
 }
