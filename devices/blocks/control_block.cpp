@@ -293,8 +293,8 @@ void apply_control_answer(trobot_vodudoduz_parameters& d, const control_paramete
 void apply_control_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   if (!ok) return;
   d.control_write_pending = false;
-  for (auto* row : control_block_rows(d.rows)) unmodify(row);
-  unmodify(d.rows.real_time_player_for_speed);
+  const bool all = unmodify_all(control_block_rows(d.rows));
+  if (!unmodify(d.rows.real_time_player_for_speed) || !all) d.control_write_pending = true;
   d.restart_radio_clocks();
   if (d.map_upload_mark & d.kMapLoadControl) {
     device_links().map_data->map_load_progress_step(d, "general settings");

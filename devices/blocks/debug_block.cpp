@@ -61,7 +61,7 @@ void apply_debug_registers_answer(trobot_vodudoduz_parameters& d, const debug_re
 void apply_debug_registers_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   if (!ok) return;
   d.debug_write_pending = false;
-  for (auto* row : debug_write_rows(d.rows)) unmodify(row);
+  if (!unmodify_all(debug_write_rows(d.rows))) d.debug_write_pending = true;
 }
 
 // ---- Bootloader status ----

@@ -142,7 +142,7 @@ void apply_ekf_answer(trobot_vodudoduz_parameters& d, const ekf_block& r) {
 void apply_ekf_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   if (!ok) return;
   d.ekf_write_pending = false;
-  for (auto* row : ekf_block_rows(d.rows)) unmodify(row);
+  if (!unmodify_all(ekf_block_rows(d.rows))) d.ekf_write_pending = true;
   device_links().rows->refresh_caption(d);
 }
 

@@ -298,7 +298,7 @@ void apply_imu_write_answer(trobot_vodudoduz_parameters& d, bool ok) {
   d.imu_write_pending = false;
   d.imu_write_mode = 0;
   d.imu_read = false;  // the polling tick reads the block again
-  for (auto* row : imu_block_rows(d.rows)) unmodify(row);
+  if (!unmodify_all(imu_block_rows(d.rows))) d.imu_write_pending = true;
   fparam_rows_clear_modified(d.fusion_params);
 }
 

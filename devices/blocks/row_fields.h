@@ -84,12 +84,23 @@ inline bool any_waits(std::initializer_list<const tvodudoduz_parameter*> rows) {
     if (waits(r)) return true;
   return false;
 }
-inline void unmodify(tvodudoduz_parameter* row) {
-  if (!row) return;
+// The row now holds what the device holds. Under a write's answer, a row changed after the
+// write took its data keeps waiting (false): the answer says nothing of that change.
+inline bool unmodify(tvodudoduz_parameter* row) {
+  if (!row) return true;
+  if (row->modified && !write_answer_scope::carried(*row)) return false;
   row->user_edit = false;
   row->force_modified = false;
   row->set_modified(false);
   row->marked_for_write = false;
+  return true;
+}
+// A write's answer clearing the rows it wrote; true when every one of them was cleared.
+template <class Rows>
+bool unmodify_all(const Rows& rows) {
+  bool all = true;
+  for (auto* row : rows) all = unmodify(const_cast<tvodudoduz_parameter*>(row)) && all;
+  return all;
 }
 
 }  // namespace vz::rowf

@@ -390,13 +390,13 @@ void apply_ultrasound_write_answer(trobot_vodudoduz_parameters& d, bool ok, bool
   if (!ok) return;  // the rows stay modified; the request reads the block back
   refresh_caption(d);
   if (uwb) {
-    for (auto* row : uwb_block_rows(d.rows)) unmodify(const_cast<tvodudoduz_parameter*>(row));
+    unmodify_all(uwb_block_rows(d.rows));
     return;
   }
   d.ultrasound_write_pending = false;
   d.us_sensor_changed.fill(0);
   d.us_sensor_change_deadline = 0;
-  for (auto* row : ultrasound_block_rows(d.rows)) unmodify(const_cast<tvodudoduz_parameter*>(row));
+  if (!unmodify_all(ultrasound_block_rows(d.rows))) d.ultrasound_write_pending = true;
   d.confirmed_channel_mask = d.channel_mask;
   if (d.map_upload_mark & d.kMapLoadUltrasound) {
     device_links().map_data->map_load_progress_step(d, "ultrasonic settings");

@@ -7,6 +7,18 @@
 
 namespace vz {
 
+namespace {
+uint64_t row_changes = 0;
+// No answer under way: every row counts as carried.
+uint64_t answer_took = UINT64_MAX;
+}  // namespace
+
+uint64_t row_changes_so_far() { return row_changes; }
+
+write_answer_scope::write_answer_scope(uint64_t taken) : saved_(answer_took) { answer_took = taken; }
+write_answer_scope::~write_answer_scope() { answer_took = saved_; }
+bool write_answer_scope::carried(const tvodudoduz_parameter& row) { return row.change_number <= answer_took; }
+
 tvodudoduz_parameter::tvodudoduz_parameter(tsymb_vodudoduz_devices_list* list,
                                            trobot_vodudoduz_parameters_basedev* device,
                                            tmystrings_index caption_id, int32_t flags)
@@ -56,6 +68,7 @@ void tvodudoduz_parameter::set_modified(bool changed) {
   if (changed) {
     marked_for_write = false;
     modified = user_edit || force_modified;
+    if (modified) change_number = ++row_changes;
     if (modified && sink()) sink()->start_commit_countdown(kCommitTicks);
   } else if (!user_edit) {
     modified = false;

@@ -47,6 +47,26 @@ constexpr int32_t kCommitTicksChoiceText = 20;
 // not (a device read); the list's journal tells the two apart by it.
 inline bool last_change_modified = false;
 
+// Rows that wait for their write are numbered in the order they were changed, so that the
+// answer of a block write can tell the rows it carried from rows changed after the write
+// took its data (an edit made while the write was on the line).
+uint64_t row_changes_so_far();
+
+// Held while a block write's answer is handled: the answer's clearing of its rows leaves a
+// row changed after the write took its data (`taken`, a row_changes_so_far()) waiting.
+class write_answer_scope {
+ public:
+  explicit write_answer_scope(uint64_t taken);
+  ~write_answer_scope();
+  write_answer_scope(const write_answer_scope&) = delete;
+  write_answer_scope& operator=(const write_answer_scope&) = delete;
+  // Whether the answer handled now was sent with the row's last change.
+  static bool carried(const tvodudoduz_parameter& row);
+
+ private:
+  uint64_t saved_;
+};
+
 class tvodudoduz_parameter {
  public:
   tvodudoduz_parameter(tsymb_vodudoduz_devices_list* list, trobot_vodudoduz_parameters_basedev* device,
@@ -136,6 +156,7 @@ class tvodudoduz_parameter {
   bool busy = false;  // set while the row pushes its value into a linked row
   bool caption_cached = false;
   bool modified = false;
+  uint64_t change_number = 0;  // its place in row_changes_so_far() when it last became modified
   bool marked_for_write = false;
   bool commit_without_write = false;
   bool excluded_from_write_test = false;

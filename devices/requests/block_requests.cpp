@@ -257,6 +257,7 @@ uint8_t trobot_async_ultrasound_parameters_write::call(uint8_t address, record_t
 void trobot_async_ultrasound_parameters_write::answered() {
   if (!device) return;
   if (ok && uwb_mode) device->keep_answer(uwb_record);
+  const write_answer_scope written(changes_sent());
   apply_ultrasound_write_answer(*device, ok, uwb_mode);
   if (!ok) device->request<trobot_async_ultrasound_parameters_read>().start_mode(uwb_mode);
 }
@@ -278,6 +279,7 @@ uint8_t trobot_async_ekf_parameters_write::call(uint8_t address, record_type& re
 
 void trobot_async_ekf_parameters_write::answered() {
   if (!device) return;
+  const write_answer_scope written(changes_sent());
   apply_ekf_write_answer(*device, ok);
   if (!ok) device->request<trobot_async_ekf_parameters_read>().start();
 }
@@ -313,6 +315,7 @@ bool trobot_async_control_params_write::prepare(exchange_job& job) {
 
 void trobot_async_control_params_write::answered() {
   routed.apply();
+  const write_answer_scope written(changes_sent());
   if (device) apply_control_write_answer(*device, ok);
 }
 
@@ -341,6 +344,7 @@ uint8_t trobot_async_imu_params_write::call(uint8_t address, record_type& record
 }
 
 void trobot_async_imu_params_write::answered() {
+  const write_answer_scope written(changes_sent());
   if (device) apply_imu_write_answer(*device, ok);
 }
 

@@ -222,6 +222,7 @@ uint8_t trobot_async_write_debug_registers::call(uint8_t address, record_type& r
 }
 
 void trobot_async_write_debug_registers::answered() {
+  const write_answer_scope written(changes_sent());
   if (device) apply_debug_registers_write_answer(*device, ok);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/params/parameter_row.h"
 #include "devices/records/device_record.h"
 #include "devices/requests/async_items.h"
 
@@ -30,6 +31,7 @@ class record_request : public trobot_async_any_modbus_item {
   bool start_with(const Record& r) {
     if (is_queued() && started) {
       waiting_ = r;
+      waiting_changes_ = row_changes_so_far();
       return true;
     }
     record = r;
@@ -38,6 +40,8 @@ class record_request : public trobot_async_any_modbus_item {
   // A waiting item is moved up; otherwise the item is submitted. Block writes count
   // themselves in flight from a successful submit to their finish.
   bool start() {
+    // The record as it stands now is what goes out, unless the run under way already took it.
+    if (!(is_queued() && started)) changes_taken_ = row_changes_so_far();
     if (prompt_run_if_queued(*this)) return true;
     if (!submit()) return false;
     if (counts_in_flight_) writes_in_flight_inc();
@@ -67,6 +71,9 @@ class record_request : public trobot_async_any_modbus_item {
   virtual bool keeps_answer() const { return true; }
   // Runs after the answer was kept (or the run failed).
   virtual void answered() {}
+  // The rows' changes (row_changes_so_far()) the record of the run that ended carried: a
+  // write's answer clears only those rows (write_answer_scope).
+  uint64_t changes_sent() const { return changes_taken_; }
 
   // The run's outcome says nothing about the link: it counts neither way.
   bool uncounted = false;
@@ -137,11 +144,15 @@ class record_request : public trobot_async_any_modbus_item {
     if (!waiting_) return;
     record = *waiting_;
     waiting_.reset();
+    changes_taken_ = waiting_changes_;
     if (submit_again() && counts_in_flight_) writes_in_flight_inc();
   }
 
   Record exchanged_{};
   std::optional<Record> waiting_;
+  // The rows' changes (row_changes_so_far()) the record going out carries, and those the
+  // waiting record carries.
+  uint64_t changes_taken_ = 0, waiting_changes_ = 0;
   request_reach reach_;
   bool counts_in_flight_;
 };

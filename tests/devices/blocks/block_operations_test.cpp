@@ -307,6 +307,35 @@ TEST_F(block_operations, a_write_that_met_a_silence_keeps_the_edit_for_its_retry
   }
 }
 
+// An edit made while the block's write is on the line (its data taken, its answer not yet
+// in) is no part of that write: the write's success leaves the row waiting, the commit
+// that follows the edit takes it to the device, and the device ends with it. Before, the
+// answer cleared every row of the block and the later edit was never written.
+TEST_F(block_operations, an_edit_made_while_its_blocks_write_is_on_the_line_is_written_after_it) {
+  for (const retried_block& b : retried_blocks()) {
+    SCOPED_TRACE(b.name);
+    const row_handle row = b.row(d->rows);
+    const int first = edited_value(b, row);
+    row.edit(first);
+    ASSERT_TRUE(b.write(*d));
+    get_async_queue()->dispatch();  // the write goes out with the first value
+    const int second = b.value >= 0 ? first + 1 : 1 - first;
+    row.edit(second);
+    drain();  // the first write's answer
+    EXPECT_EQ(row.get(), second);
+    EXPECT_TRUE(row.modified()) << "the later edit still waits for its write";
+    const size_t before = sim.net.request_count();
+    d->write_changed_blocks();  // the commit a second after the last change
+    drain();
+    EXPECT_EQ(writes_since(before), std::vector<uint16_t>{block_of(b.reg)});
+    EXPECT_FALSE(row.modified());
+    row.put(first);
+    b.read(*d);  // what the device holds now
+    drain();
+    EXPECT_EQ(row.get(), second);
+  }
+}
+
 // A write waiting for its retry when the device answers with another identity (here another
 // firmware) is dropped, as the blocks are read afresh for what the device is now; the
 // operator is told in the message list which edits were not written, and nothing goes out.
