@@ -281,13 +281,21 @@ TEST(journey, a_long_run_on_a_loaded_line_keeps_its_modem_and_feeds_every_output
     for (int t = 60; t <= seconds; t += 60) {
       d.run_for(60000);
       const std::string journal = testsupport::read_file(events);
-      const size_t udp_now = udp.drain(), http_now = sink.requests().size(), mqtt_now = sub.messages().size();
+      const std::vector<testsupport::http_request> posts = sink.requests();
+      const auto messages = sub.messages();
+      const size_t udp_now = udp.drain(), http_now = posts.size(), mqtt_now = messages.size();
+      // The receivers of this test keep every post and message they had: their share of the
+      // process's memory is told apart from the program's.
+      size_t kept = 0;
+      for (const auto& p : posts) kept += p.body.size() + p.path.size();
+      for (const auto& m : messages) kept += m.payload.size() + m.topic.size();
       rusage use{};
       ::getrusage(RUSAGE_SELF, &use);
       std::printf("long run t=%d s: identity changes %zu, unconfirmed %zu, line load %zu; udp %zu http %zu mqtt %zu; "
-                  "peak memory %ld MB\n",
+                  "peak memory %ld MB, of it kept by the test's receivers %zu MB\n",
                   t, lines_with(journal, "IDENTITY CHANGED"), lines_with(journal, "IDENTITY UNCONFIRMED"),
-                  lines_with(journal, "LINE LOAD"), udp_now, http_now, mqtt_now, use.ru_maxrss / 1024);
+                  lines_with(journal, "LINE LOAD"), udp_now, http_now, mqtt_now, use.ru_maxrss / 1024,
+                  kept / (1024 * 1024));
       std::fflush(stdout);
       EXPECT_GT(udp_now, udp_seen) << "the UDP output stopped by " << t << " s";
       EXPECT_GT(http_now, http_seen) << "the HTTP output stopped by " << t << " s";
