@@ -183,10 +183,10 @@ void raw_distances_to_table(const raw_distances& r) {
 }
 
 void log_raw_distances(double t, uint16_t code, const raw_distances& r) {
+  live_links().assistant->feed_distances(r);
+  // The data outputs take the distances from the table's pack, once per mobile beacon.
   raw_distances_to_table(r);
   insert(make_log_record(kLineStream, code, t, r));
-  live_links().assistant->feed_distances(r);
-  live_links().outputs->output_raw_distances(r);
 }
 
 void log_raw_imu(double t, uint16_t code, const raw_imu& r) {

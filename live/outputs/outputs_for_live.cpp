@@ -63,6 +63,15 @@ void outputs_for_live::output_raw_distances(const raw_distances& r) {
   hub->output_raw_distances(0, sample);
 }
 
+void outputs_for_live::output_collected_distances(const raw_distances_entry& e, int slot) {
+  output_hub* hub = hub_();
+  if (!hub) return;
+  raw_distances_sample sample;
+  sample.rovik = e.address;
+  for (size_t i = 0; i < sample.beacons.size(); ++i) sample.beacons[i] = {e.pairs[i].other_address, e.pairs[i].distance_mm};
+  hub->output_raw_distances(slot, sample);
+}
+
 position_flags map_position_flags(uint32_t status) {
   position_flags f = kPosMillimetres;
   if (status & 2) f |= kPosFlagsBit0;

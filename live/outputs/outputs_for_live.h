@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/device_helpers/raw_distances.h"
 #include "live/live_links.h"
 #include "live/outputs/output_hub.h"
 #include "live/outputs/udp_server_book.h"
@@ -26,6 +27,8 @@ class outputs_for_live final : public live_outputs {
   void output_imu(const imu_output& s) override;
   void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) override;
   void output_raw_distances(const raw_distances& r) override;
+  // A mobile beacon's distances gathered from one coordinates pack, to the hub's slot.
+  void output_collected_distances(const raw_distances_entry& e, int slot);
 
   // The map items' positions. status: the item's status word (2 the position is hidden,
   // 4 a bad position); angle_bits: the float angle's bits.

@@ -23,6 +23,7 @@
 #include "devices/requests/command_requests.h"
 #include "devices/requests/control_requests.h"
 #include "devices/requests/network_requests.h"
+#include "live/playback/log_player.h"
 #include "map/data/submap_model.h"
 #include "wire/bytes.h"
 #include "wire/misc_commands.h"
@@ -271,6 +272,19 @@ std::string list_map_commands::upload_parts(int32_t address, uint16_t file, cons
   write.parts = parts;
   if (write.start(file, 1)) return {};
   return "the device took no request (asleep, not active, or another transfer holds the link)";
+}
+
+bool list_map_commands::log_player_exists() { return current_log_player() != nullptr; }
+
+bool list_map_commands::load_log_to_play(const std::string& path, std::vector<uint8_t>& records) {
+  records.clear();
+  tlog_roviks* player = current_log_player();
+  if (!player || !player->load_device_log_records(path)) return false;
+  for (const tlog_rovik_upload_item_ext& r : player->device_log_records()) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+    records.insert(records.end(), bytes, bytes + sizeof r);
+  }
+  return true;
 }
 
 bool list_map_commands::is_tarnex(int32_t address) {

@@ -31,6 +31,8 @@ class list_map_commands : public map_device_commands,
   bool start_file_read(int32_t address, uint16_t file) override;
   std::string upload_configuration(int32_t address, const std::vector<uint8_t>& image) override;
   std::string upload_parts(int32_t address, uint16_t file, const std::vector<filet_item>& parts) override;
+  bool log_player_exists() override;
+  bool load_log_to_play(const std::string& path, std::vector<uint8_t>& records) override;
   bool is_tarnex(int32_t address) override;
   bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) override;
   std::vector<wake_device_facts> wake_devices() override;

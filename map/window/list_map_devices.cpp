@@ -6,6 +6,8 @@
 #include "base/settings/global_params.h"
 #include "base/util/colors.h"
 #include "devices/defaults/defaults_unit.h"
+#include "devices/links/device_links.h"
+#include "devices/params/specialised_rows.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -122,6 +124,14 @@ std::optional<int32_t> list_map_window_devices::device0_rovik_ready() {
       d0->identification_incomplete())
     return std::nullopt;
   return d0->radio_address;
+}
+
+std::optional<double> list_map_window_devices::device0_uptime_s() {
+  trobots_list* list = list_();
+  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0 || !d0->active || d0->identification_incomplete() || !device_links().port->port_opened()) return std::nullopt;
+  if (!d0->rows.time_from_reset || d0->rows.time_from_reset->no_data) return std::nullopt;
+  return double(d0->rows.time_from_reset->device_seconds);
 }
 
 void list_map_window_devices::load_distance_grad_file(const std::string& file) {

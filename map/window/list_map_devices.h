@@ -38,6 +38,7 @@ class list_map_window_devices final : public map_window_devices {
   std::optional<bool> device0_modem() override;
   bool selected_frequency_modified() override;
   std::optional<int32_t> device0_rovik_ready() override;
+  std::optional<double> device0_uptime_s() override;
   void load_distance_grad_file(const std::string& file) override;
   // The window has no robot demo panels option: a modem in robot mode 1 or 2 locks them.
   bool side_panels_locked() override;

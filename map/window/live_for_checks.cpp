@@ -1,11 +1,13 @@
 #include "map/window/live_for_checks.h"
 
 #include "app/shell/gui_heartbeat.h"
+#include "live/curves/curve_settings.h"
 #include "live/curves/track_curves.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_supervisors.h"
 #include "live/stream/time_sync.h"
 #include "live/trackers/device_health.h"
+#include "live/trackers/fix_buffers.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
@@ -18,10 +20,16 @@ bool live_for_checks::gui_stalled_recently() { return vz::gui_stalled_recently()
 
 bool live_for_checks::track_fix_fresh(int32_t address) { return track_curve_fix_fresh(address); }
 
+// The track of a mobile beacon that went asleep or silent: its dots, its track-curve
+// channels and fix batches go, and the ultrasound curves start afresh, so that its next
+// track does not join the old one.
 void live_for_checks::clear_track(int32_t address) {
   if (trobot_map_view* view = view_())
     for (int i = 0; i < trobot_map_view::kOdometryPath; ++i)
       if (auto* path = view->track_path(i)) path->hide_source_dots(uint8_t(address));
+  us_curves_reset_all();
+  track_curve_release(address);
+  fix_buffers().release(address);
 }
 
 void live_for_checks::restart_heading(int32_t address) {

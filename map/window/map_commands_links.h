@@ -48,6 +48,14 @@ class map_device_commands {
   virtual std::string upload_configuration(int32_t address, const std::vector<uint8_t>& image) = 0;
   // The prepared parts of a log to play or a mobile-beacon list.
   virtual std::string upload_parts(int32_t address, uint16_t file, const std::vector<struct filet_item>& parts) = 0;
+  // A log to play goes to a device as the log player reads it: without a player there is
+  // nothing to load it with.
+  virtual bool log_player_exists() { return false; }
+  // The player loads the CSV log: its device-log records (262 bytes each) in file order;
+  // false when the file could not be read.
+  virtual bool load_log_to_play(const std::string& path, std::vector<uint8_t>& records) {
+    return (void)path, (void)records, false;
+  }
   virtual bool is_tarnex(int32_t address) = 0;
   // The movement command to the controlled robot, else the selected device.
   virtual bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) = 0;

@@ -37,6 +37,7 @@
 #include "base/util/switches.h"
 #include "live/curves/curve_settings.h"
 #include "live/curves/track_curves.h"
+#include "live/trackers/device_health.h"
 #include "live/trackers/fix_buffers.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
 #include "map/data/beacon_drag.h"
@@ -571,6 +572,13 @@ void Tvodudoduz_graph_form::timer_100ms_tick() {
   refresh_page_controls();
 }
 
+void Tvodudoduz_graph_form::watch_main_unit_uptime() {
+  const std::optional<double> uptime = links_.devices->device0_uptime_s();
+  if (!uptime) return;
+  if (*uptime > 2 && (!main_unit_uptime_ || *uptime < *main_unit_uptime_)) reset_tracking().on_main_unit_restart();
+  main_unit_uptime_ = *uptime;
+}
+
 void Tvodudoduz_graph_form::timer_500ms_tick() {
   preview_background_colour();
   distance_grad_file_check();
@@ -579,6 +587,7 @@ void Tvodudoduz_graph_form::timer_500ms_tick() {
   links_.edits->settle_path_snapshot(false);
   links_.edits->tick_500ms();
   zones_list().upload_due();
+  watch_main_unit_uptime();
   odd_tick_ = !odd_tick_;
   report_device_press();
   player_cells_->refresh();

@@ -121,6 +121,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void timer_30ms_tick();
   void timer_100ms_tick();
   void timer_500ms_tick();
+  // A fall of device 0's time from reset is its restart: a reset sent to it is done.
+  void watch_main_unit_uptime();
   void timer_3s_tick();
   void frame_timer_tick();
   // The main timer's interval from the refresh-rate setting.
@@ -631,6 +633,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int refresh_rate_ = 10, dots_timeout_ = 5;
   int cell_edit_kind_ = 0;
   bool odd_tick_ = false, sleeping_divider_ = false;
+  std::optional<double> main_unit_uptime_;  // device 0's time from reset at the last tick
   keyboard_shortcuts shortcuts_;
   bool undo_requested_ = false, dots_box_open_ = false;
   double stream_resume_ = 0;  // mono seconds; 0: nothing due

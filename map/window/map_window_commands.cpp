@@ -437,6 +437,7 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       return;
     }
     case popup_item::upload_log: {
+      if (!c.log_player_exists()) return;
       const std::string path = choose("Open log file to play", "Log file (*.csv);;*.* (*)", ".csv");
       if (!path.empty()) upload_file(address, item, path);
       return;
@@ -586,13 +587,25 @@ void Tvodudoduz_graph_form::upload_file(int32_t address, popup_item item, const 
       abs_calibration().upload_ccl_file(path, address);
       break;
     case popup_item::upload_log: {
-      const std::string bytes = read_text_file(path);
-      if (!log_file_parts(std::vector<uint8_t>(bytes.begin(), bytes.end()), parts, error)) {
+      // The CSV log is read by the log player, whose device-log lines become the records
+      // the device plays.
+      const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+      std::vector<uint8_t> records;
+      if (!c.load_log_to_play(path, records)) {
+        post_command_message(true, command_message::file_refused, "Not sent: " + name + " - the log could not be read",
+                             10, kColourRed);
+        return;
+      }
+      if (records.empty()) {
+        post_command_message(true, command_message::file_refused,
+                             "No device log lines (type 54) in " + name + " - nothing sent", 10, kColourRed);
+        return;
+      }
+      if (!log_file_parts(records, parts, error)) {
         post_command_message(true, command_message::file_refused, error, 10, kColourRed);
         return;
       }
-      tell_upload_refusal(QFileInfo(QString::fromStdString(path)).fileName().toStdString(),
-                          c.upload_parts(address, kLogToPlayFile, parts));
+      tell_upload_refusal(name, c.upload_parts(address, kLogToPlayFile, parts));
       break;
     }
     case popup_item::upload_mobile_beacons: {

@@ -63,6 +63,9 @@ class map_window_devices {
   // The address of device 0 when it is an active mobile beacon on the port whose
   // identification reads are done; none otherwise.
   virtual std::optional<int32_t> device0_rovik_ready() { return std::nullopt; }
+  // Device 0's time from reset in seconds while it is active, its identification reads are
+  // done and the main port is open; none otherwise (or before its first answer).
+  virtual std::optional<double> device0_uptime_s() { return std::nullopt; }
   // The gradient CSV becomes the distance calibration of the map's distances.
   virtual void load_distance_grad_file(const std::string& file) { (void)file; }
 };

@@ -8,6 +8,7 @@
 #include "app/shell/startup.h"
 #include "app/tools/distance_correction.h"
 #include "app/tools/input_box_form.h"
+#include "base/device_helpers/raw_distances.h"
 #include "base/state/stand_ins.h"
 #include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/block_operations.h"
@@ -22,6 +23,7 @@
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "live/trackers/recorder.h"
+#include "map/data/range_matrix.h"
 #include "map/window/device_list_services_for_map.h"
 #include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
@@ -60,6 +62,15 @@ void plug_stand_in(Link*& slot) {
 // showing a made-up modem until a unit answers. The distance table's three handlers and the
 // IMU angle-lock default name neither the handlers nor a setting or mode, so they stay with
 // the stand-in.
+// The distances each mobile beacon measured in one coordinates pack, gathered while the
+// distance table stores the pack and handed to the data outputs at its end.
+class raw_distances_collector final : public range_matrix_listener {
+ public:
+  void pack_start() override { raw_distances_clear(); }
+  void mobile_distance(uint8_t rovik, uint8_t other, float metres) override { raw_distances_add(rovik, other, metres); }
+  void pack_end() override { raw_distances_flush(); }
+};
+
 class device_model_start_step : public startup_device_stand_in {
  public:
   device_model_start_step()
@@ -68,6 +79,12 @@ class device_model_start_step : public startup_device_stand_in {
     defaults_unit_start();
     vz::device_model_start();
     start_device_model_beats();
+  }
+  void raw_distances_start() override {
+    static raw_distances_collector collector;
+    static bool subscribed = false;
+    if (!subscribed) main_range_matrix().subscribe(&collector);
+    subscribed = true;
   }
   void fill_demo_modem() override {
     trobots_list* list = robots_list();

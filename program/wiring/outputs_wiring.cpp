@@ -68,6 +68,7 @@ outputs_for_live& outputs_feed() { return g_feed; }
 
 void wire_outputs() {
   live_links().outputs = &g_feed;
+  raw_distance_output_hook() = [](const raw_distances_entry& e, int slot) { g_feed.output_collected_distances(e, slot); };
   window_links().live = &g_status;
   auto& open = window_links().open_window;
   open["udp_params_item"] = [] { outputs().params_form().open_window(); };

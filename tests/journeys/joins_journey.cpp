@@ -40,6 +40,7 @@
 #include "devices/blocks/no_service_record.h"
 #include "devices/checks/check_links.h"
 #include "devices/links/device_events.h"
+#include "base/util/data_folders.h"
 #include "base/util/mono_clock.h"
 #include "devices/params/choice_rows.h"
 #include "devices/params/specialised_rows.h"
@@ -77,6 +78,23 @@ QAction* action_named(QMenu& menu, const QString& text) {
   for (QAction* a : menu.actions())
     if (a->text() == text) return a;
   return nullptr;
+}
+
+// The operator picks the item of the device's popup menu that has the caption; false, with
+// the reason, when the map window, the menu or a shown item of that caption is missing.
+bool trigger_popup_item(journey::driver& d, int address, const QString& caption) {
+  vz::Tvodudoduz_graph_form* form = d.map_window();
+  QMenu* menu = form ? form->build_device_popup(address) : nullptr;
+  QAction* item = menu ? action_named(*menu, caption) : nullptr;
+  if (!item || !item->isVisible()) {
+    ADD_FAILURE() << "no shown \"" << caption.toStdString() << "\" in the popup of " << address
+                  << (form ? menu ? "" : " (no menu)" : " (no map window)");
+    if (menu) menu->deleteLater();
+    return false;
+  }
+  item->trigger();
+  menu->deleteLater();
+  return true;
 }
 
 bool connected(journey::driver& d) {
@@ -604,15 +622,7 @@ TEST(journey, upload_zones_sends_the_ticked_zones_points_to_the_device_of_the_me
     two->add_point(3.25, 4.0);
     zones.add_zone()->add_point(-1.5, -0.25);
 
-    vz::Tvodudoduz_graph_form* form = d.map_window();
-    ASSERT_NE(form, nullptr);
-    QMenu* menu = form->build_device_popup(7);
-    ASSERT_NE(menu, nullptr);
-    QAction* upload = action_named(*menu, "Upload zones");
-    ASSERT_NE(upload, nullptr);
-    ASSERT_TRUE(upload->isVisible());
-    upload->trigger();
-    menu->deleteLater();
+    ASSERT_TRUE(trigger_popup_item(d, 7, "Upload zones"));
     vz::Tupload_zones_form* w = nullptr;
     ASSERT_TRUE(d.wait_until([&] { return (w = d.shown_window<vz::Tupload_zones_form>()) != nullptr; }, 5000));
     EXPECT_EQ(w->windowTitle(), "Upload zones to device 7");
@@ -809,6 +819,48 @@ TEST(journey, the_administrator_sees_the_selected_devices_imu_failures) {
     vz::set_interface_mode_value(0);
     vz::apply_interface_mode(0);
     EXPECT_TRUE(d.wait_until([&] { return !accel->isVisible() && !gyro->isVisible(); }, 5000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// "Upload log file to play": the CSV log is read by the log player, and each of its device
+// log lines (type 54) goes to the device as one part of file 134, the record's time, code,
+// count and data bytes; the log's other lines are not sent.
+TEST(journey, a_log_to_play_goes_to_the_device_as_the_players_device_log_records) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7) && d.device(7)->active; }, 30000));
+    const std::string path = vz::logs_folder() + "play_me.csv";
+    std::ofstream(path) << "; a log to play\n"
+                        << "T2021_11_04__173001_581,user,54,1,10,20,30\n"
+                        << "T2021_11_04__173001_681,user,41,18,5,1.0,2.0,3.0,0\n"
+                        << "T2021_11_04__173001_781,user,54,2,255\n"
+                        << "T2021_11_04__173001_881,user,54,3\n";
+    const size_t from = d.devsim_writes().size();
+    bool answered = false;
+    d.answer_file_dialog(path, answered);
+    ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
+    ASSERT_TRUE(answered) << "no file dialog came up";
+
+    // Each part's data ends with the record's code, count and data bytes.
+    const std::string key = " 7:F086:";
+    std::vector<std::string> parts;
+    ASSERT_TRUE(d.wait_until([&] {
+      parts.clear();
+      const std::string writes = d.devsim_writes();
+      for (size_t at = writes.find(key, from); at != std::string::npos; at = writes.find(key, at + 1))
+        parts.push_back(writes.substr(at + key.size(), writes.find(' ', at + 1) - at - key.size()));
+      return parts.size() >= 3;
+    }, 15000)) << "file 134 parts written: " << parts.size();
+    d.run_for(500);
+    ASSERT_EQ(parts.size(), 3u);
+    const char* tails[] = {"01030A141E", "0201FF", "0300"};
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::string tail = tails[i];
+      ASSERT_GE(parts[i].size(), tail.size() + 8) << parts[i];
+      EXPECT_EQ(parts[i].substr(parts[i].size() - tail.size()), tail) << i << ": " << parts[i];
+    }
+    for (const auto& m : d.map_window()->message_texts(true)) EXPECT_EQ(m.find("Not sent"), std::string::npos) << m;
   });
   EXPECT_EQ(rc, 0);
 }

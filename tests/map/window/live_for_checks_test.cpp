@@ -8,9 +8,12 @@
 
 #include <memory>
 
+#include "live/curves/track_curves.h"
+#include "live/trackers/fix_buffers.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
+#include "support/fix_batch_packet.h"
 #include "support/looked_up_map_view.h"
 
 using namespace vz;
@@ -41,6 +44,35 @@ TEST_F(live_for_checks_test, a_cleared_track_leaves_the_ultrasound_paths_only_fo
     EXPECT_EQ(dots[i]->kind == kDotRemoved, ultrasound);
     EXPECT_NE(other[i]->kind, kDotRemoved);
   }
+}
+
+// A track cleared after its device went asleep or silent starts afresh: its fused frames
+// and fix batches are dropped, so that the next track does not join on to the old one;
+// another device keeps its own.
+TEST_F(live_for_checks_test, a_cleared_track_drops_the_devices_curve_frames_and_fix_batches) {
+  track_curve_clear_all();
+  fix_buffers().clear_all();
+  for (const uint8_t address : {7, 8}) {
+    track_curve_record_frame(address, 1000, 1.0, 2.0, 0, 0, 0, 0);
+    track_curve_record_frame(address, 1050, 1.1, 2.0, 0, 0, 0, 0);
+    testsupport::fix_batch b;
+    b.address = address;
+    b.channel = 4;
+    std::string text;
+    bool three_d = false;
+    const std::vector<uint8_t> packet = testsupport::fix_batch_packet(b);
+    ASSERT_TRUE(fix_buffers().decode_packet(text, three_d, packet.data(), int32_t(packet.size()), 1050));
+    ASSERT_EQ(track_curve_fix_count(address, kRingFrames), 2);
+    ASSERT_TRUE(fix_buffers().has_samples(address));
+  }
+  checks.clear_track(7);
+  EXPECT_EQ(track_curve_fix_count(7, kRingFrames), 0);
+  EXPECT_EQ(track_curve_newest_fix_ms(7), 0);
+  EXPECT_FALSE(fix_buffers().has_samples(7));
+  EXPECT_EQ(track_curve_fix_count(8, kRingFrames), 2);
+  EXPECT_TRUE(fix_buffers().has_samples(8));
+  track_curve_clear_all();
+  fix_buffers().clear_all();
 }
 
 TEST_F(live_for_checks_test, the_heading_restarts_on_the_item_of_an_address_within_0_to_255) {

@@ -73,6 +73,16 @@ struct fake_commands : map_device_commands_stand_in {
     return {};
   }
   bool is_tarnex(int32_t) override { return tarnex; }
+  // The log player's records of the log to play, by file; a file it does not know it
+  // cannot read.
+  std::map<std::string, std::vector<uint8_t>> player_logs;
+  bool log_player_exists() override { return true; }
+  bool load_log_to_play(const std::string& path, std::vector<uint8_t>& records) override {
+    const auto it = player_logs.find(path);
+    if (it == player_logs.end()) return false;
+    records = it->second;
+    return true;
+  }
   std::vector<wake_device_facts> wake_devices() override { return wake; }
   bool sleep_map_broadcast() override {
     ++broadcasts;
@@ -399,12 +409,28 @@ TEST_F(MapWindowCommands, uploads_refuse_what_one_part_cannot_carry) {
   testsupport::temp_folder dir;
   std::vector<uint8_t> log(262, 0);
   log[5] = 200;
-  std::ofstream(dir.file("play.csv"), std::ios::binary).write(reinterpret_cast<const char*>(log.data()), 262);
+  std::ofstream(dir.file("play.csv")) << "a log\n";
+  commands.player_logs[dir.file("play.csv")] = log;
   form->upload_file(12, popup_item::upload_log, dir.file("play.csv"));
   EXPECT_TRUE(commands.uploads.empty());
   ASSERT_EQ(form->message_texts(true).size(), 1u);
   EXPECT_EQ(form->message_texts(true)[0],
             "Log record 1 needs 206 bytes, more than one part takes (120); the log was not sent");
+  // A log without device-log lines, and one the player cannot read, send nothing and say so.
+  const struct {
+    const char* file;
+    bool known;
+    const char* told;
+  } logs[] = {{"positions.csv", true, "No device log lines (type 54) in positions.csv - nothing sent"},
+              {"locked.csv", false, "Not sent: locked.csv - the log could not be read"}};
+  for (const auto& l : logs) {
+    std::ofstream(dir.file(l.file)) << "a log\n";
+    if (l.known) commands.player_logs[dir.file(l.file)] = {};
+    form->upload_file(12, popup_item::upload_log, dir.file(l.file));
+    EXPECT_TRUE(commands.uploads.empty()) << l.file;
+    ASSERT_FALSE(form->message_texts(true).empty()) << l.file;
+    EXPECT_EQ(form->message_texts(true).back(), l.told);
+  }
 
   std::ofstream(dir.file("roviks.ini")) << "12=a\n13=b\n";
   form->upload_file(12, popup_item::upload_mobile_beacons, dir.file("roviks.ini"));

@@ -11,6 +11,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/data_folders.h"
+#include "live/trackers/device_health.h"
 #include "map/data/submap_model.h"
 #include "map/window/distance_grad_check.h"
 #include "support/fake_clock.h"
@@ -23,7 +24,9 @@ namespace {
 struct grad_devices : map_window_devices_stand_in {
   bool list = true;
   std::vector<std::string> loads;
+  std::optional<double> uptime;  // device 0's time from reset
   bool exists() override { return list; }
+  std::optional<double> device0_uptime_s() override { return uptime; }
   void load_distance_grad_file(const std::string& file) override { loads.push_back(file); }
 };
 
@@ -173,6 +176,34 @@ TEST(DistanceGradCheck, AFolderThatCannotBeWatchedIsReadAtTheFirstTickOnly) {
   std::filesystem::create_directory(missing);
   std::ofstream(missing + distance_grad_check::kFileName) << "1,1\n";
   for (double t = 10.5; t < 40; t += 0.5) EXPECT_FALSE(check.tick(t, missing)) << t;
+}
+
+// A reset sent to the modem on the port is done once the window sees its time from reset
+// fall (above 2 s, below the last value); a time that only grows, or one not above 2 s,
+// confirms nothing, and no reading at all (the modem not ready) leaves the last value.
+TEST_F(MapWindowUpkeep, a_fall_of_the_modems_time_from_reset_confirms_its_reset) {
+  struct modem0 : reset_devices_stand_in {
+    bool device0_address(int32_t& a) override { return a = 1, true; }
+  } list;
+  reset_tracker& tracker = reset_tracking();
+  tracker.reset();
+  tracker.devices = &list;
+  devices.uptime = 100;
+  half_seconds(1);
+  tracker.sent(1, "modem", false);
+  const struct {
+    std::optional<double> uptime;
+    bool done;
+  } steps[] = {{150, false}, {std::nullopt, false}, {2, false}, {1.5, false}, {3, false}, {2.5, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.uptime ? *step.uptime : -1);
+    devices.uptime = step.uptime;
+    half_seconds(1);
+    EXPECT_EQ(tracker.active_slots() == 0, step.done);
+  }
+  EXPECT_EQ(tracker.banner().text, "Reset modem: done - the device restarted");
+  tracker.devices = &shared_stand_in<reset_devices_stand_in>();
+  tracker.reset();
 }
 
 }  // namespace
