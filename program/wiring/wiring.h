@@ -145,9 +145,9 @@ bool beacons_autodetect_status_text(std::string& text);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
-// The stream capture starts: a pending commit of the panel is dropped without writing.
+// The stream capture starts: the device list's pending commit is dropped without writing.
 void clear_commit_countdowns();
-// A submap is dragged: the panel's pending commit waits at least this many of its ticks.
+// A submap is dragged: the device list's pending commit waits at least this many ticks.
 void hold_commit_countdown(int32_t ticks);
 // The panel's Default action for a device; false when there is no panel.
 bool panel_default_action(class trobot_vodudoduz_parameters& device);
