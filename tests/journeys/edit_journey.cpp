@@ -181,8 +181,7 @@ TEST(journey, a_scripted_panel_profiles_opens_the_profile_at_the_top_of_the_pane
 
 // A scripted change goes out when the device list says, whether the parameter panel shows
 // or not: "setrate" changes the modem's update-rate row and leaves the write to the list's
-// countdown; the modem receives a write of its router block a second later and the row
-// waits no more.
+// countdown; the modem receives a write of its router block and the row waits no more.
 TEST(journey, a_scripted_change_reaches_the_modem_with_the_panel_hidden_or_shown) {
   const int rc = journey::run_program_with({}, [](journey::driver& d) {
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
@@ -195,20 +194,27 @@ TEST(journey, a_scripted_change_reaches_the_modem_with_the_panel_hidden_or_shown
       bool panel_shown;
       const char* command;
       int32_t index;
-    } cases[] = {{false, "setrate 2", 2}, {true, "setrate 4", 3}};
+    } cases[] = {{false, "setrate 4", 3}, {true, "setrate 8", 4}};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.command);
       vz::set_parameter_panel_visible(c.panel_shown);
       vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
       ASSERT_NE(panel, nullptr);
       EXPECT_EQ(panel->isVisible(), c.panel_shown);
-      const int before = journey::writes_to(d.devsim_writes(), 0);
+      // The unit on the port takes its writes as address 255; its router block is 5000.
+      const auto router_writes = [&] {
+        const std::string all = d.devsim_writes();
+        size_t n = 0;
+        for (size_t at = all.find(" 255:5000:"); at != std::string::npos; at = all.find(" 255:5000:", at + 1)) ++n;
+        return n;
+      };
+      const size_t before = router_writes();
       std::remove(result.c_str());
       std::ofstream(vz::program_file("_kv_cmd.txt"), std::ios::binary) << c.command << "\r\n";
       ASSERT_TRUE(d.wait_until([&] { return testsupport::read_file(result).find("OK setrate") != std::string::npos; },
                                10000))
           << testsupport::read_file(result);
-      EXPECT_TRUE(d.wait_until([&] { return journey::writes_to(d.devsim_writes(), 0) > before; }, 15000))
+      EXPECT_TRUE(d.wait_until([&] { return router_writes() > before; }, 15000))
           << "devsim: " << d.devsim_writes();
       EXPECT_TRUE(d.wait_until([&] { return !rate->modified; }, 15000)) << "the row still waits for its write";
       EXPECT_EQ(rate->value(), c.index);
