@@ -14,7 +14,6 @@ class counting_panel : public vz::tparameter_grid_sink {
  public:
   void set_caption_cell(int32_t, const std::string&) override {}
   void set_value_cell(int32_t, const std::string&) override {}
-  void start_commit_countdown(int32_t) override {}
   void relayout() override { ++relayouts; }
   int64_t relayouts = 0;
 };

@@ -63,16 +63,6 @@ void parameter_panel_host::set_visible(bool visible) {
   panel_->setVisible(visible);
 }
 
-void parameter_panel_host::clear_commit_countdown() {
-  if (panel_) panel_->presenter().clear_commit_countdown();
-}
-
-void parameter_panel_host::hold_commit_countdown(int32_t ticks) {
-  if (!panel_) return;
-  tsymb_vodudoduz_processor& presenter = panel_->presenter();
-  if (presenter.commit_countdown() < ticks) presenter.start_commit_countdown(ticks);
-}
-
 bool parameter_panel_host::default_action(trobot_vodudoduz_parameters& device) {
   if (!panel_) return false;
   panel_->presenter().apply_defaults(device);

@@ -36,10 +36,6 @@ class parameter_panel_host final : public startup_panel_steps,
 
   // Showing lays the tree out first.
   void set_visible(bool visible);
-  // A pending commit is dropped without writing.
-  void clear_commit_countdown();
-  // The pending commit waits at least this many ticks (a longer wait is kept).
-  void hold_commit_countdown(int32_t ticks);
   // The panel's Default action for a device; false when there is no panel.
   bool default_action(trobot_vodudoduz_parameters& device);
 

@@ -16,9 +16,57 @@ namespace vz {
 
 using namespace rowf;
 
+bool block_window_list::add(std::string name, block_windows& window) {
+  return windows_.add(std::move(name), [&window](const each_window& call) { call(window); });
+}
+
+bool block_window_list::gyroscope_window_shown() {
+  bool shown = false;
+  windows_.notify([&](block_windows& w) { shown = shown || w.gyroscope_window_shown(); });
+  return shown;
+}
+
+void block_window_list::gyroscope_samples(const int32_t first[3], const int32_t second[3]) {
+  windows_.notify([&](block_windows& w) { w.gyroscope_samples(first, second); });
+}
+
+void block_window_list::orientation_angles(double roll, double pitch, double yaw) {
+  windows_.notify([&](block_windows& w) { w.orientation_angles(roll, pitch, yaw); });
+}
+
+void block_window_list::orientation_quaternion(double w, double x, double y, double z) {
+  windows_.notify([&](block_windows& window) { window.orientation_quaternion(w, x, y, z); });
+}
+
+void block_window_list::selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) {
+  windows_.notify([&](block_windows& w) { w.selfcal_state(d, r); });
+}
+
+void block_window_list::selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) {
+  windows_.notify([&](block_windows& w) { w.selfcal_command_done(d, command); });
+}
+
+void block_window_list::autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) {
+  windows_.notify([&](block_windows& w) { w.autogain_result(d, word, ok); });
+}
+
+void block_window_list::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples,
+                                     size_t length, const ultrasound_rcv_data& data) {
+  windows_.notify([&](block_windows& w) { w.signal_frame(d, kind, samples, length, data); });
+}
+
+void block_window_list::signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) {
+  windows_.notify([&](block_windows& w) { w.signal_failed(d, kind); });
+}
+
+block_window_list& block_window_listeners() {
+  static block_window_list windows;
+  return windows;
+}
+
 block_windows*& block_windows_link() {
-  static block_windows* plugged = &shared_stand_in<block_windows_stand_in>();
-  return plugged;
+  static block_windows* windows = &block_window_listeners();
+  return windows;
 }
 
 // ---- Debug registers ----

@@ -1,14 +1,16 @@
 // The small diagnostic blocks of a device: the debug registers (eight floats and eight
 // integers each way), the bootloader status word, the gyroscope samples and the
 // ultrasound amplifier self-calibration state and commands. Their answers go to rows,
-// to the record, or to the diagnostic windows through block_windows. GUI thread only.
+// to the record, or to the diagnostic windows that registered for them. GUI thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "base/state/stand_ins.h"
+#include "base/state/listener_list.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -17,74 +19,64 @@ class trobot_vodudoduz_parameters;
 class tvodudoduz_parameter;
 struct tdevice_rows;
 
-// What the block answers hand to the diagnostic windows; the windows' area plugs its
-// implementation in (the stand-in shows nothing).
+// What the block answers hand to a diagnostic window: each window that takes block answers
+// implements what it takes (the rest hears nothing) and registers in its own area's
+// wiring with the device code's list of them (block_window_listeners()).
 class block_windows {
  public:
   virtual ~block_windows() = default;
-  virtual bool gyroscope_window_shown() = 0;
-  virtual void gyroscope_samples(const int32_t first[3], const int32_t second[3]) = 0;
-  virtual void orientation_angles(double roll, double pitch, double yaw) = 0;
-  virtual void orientation_quaternion(double w, double x, double y, double z) = 0;
-  virtual void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) = 0;
-  virtual void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) = 0;
-  virtual void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) = 0;
+  virtual bool gyroscope_window_shown() { return false; }
+  virtual void gyroscope_samples(const int32_t first[3], const int32_t second[3]) { (void)first, (void)second; }
+  virtual void orientation_angles(double roll, double pitch, double yaw) { (void)roll, (void)pitch, (void)yaw; }
+  virtual void orientation_quaternion(double w, double x, double y, double z) { (void)w, (void)x, (void)y, (void)z; }
+  virtual void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) {
+    (void)d, (void)r;
+  }
+  virtual void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) { (void)d, (void)command; }
+  virtual void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) {
+    (void)d, (void)word, (void)ok;
+  }
   // A signal dump as the library delivered it: the samples and what the dump found. The
-  // kind says which window asked (each window routes its own frames).
+  // kind says which window asked (each window takes the frames of its own kind).
   enum class signal_kind : uint8_t { receive, self_receive, listener, autogain };
   virtual void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples,
-                            size_t length, const ultrasound_rcv_data& data) = 0;
+                            size_t length, const ultrasound_rcv_data& data) {
+    (void)d, (void)kind, (void)samples, (void)length, (void)data;
+  }
   // A signal dump the device did not deliver (refused or not answered).
-  virtual void signal_failed(const trobot_vodudoduz_parameters&, signal_kind) {}
+  virtual void signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) { (void)d, (void)kind; }
 };
 
-class block_windows_stand_in : public block_windows, public stand_in {
+// The windows that take block answers, each under its own name: every answer reaches each
+// of them in the order they registered, and the gyroscope data is asked while any of them
+// shows the gyroscope. A name registered twice is refused; names() says who takes them.
+class block_window_list final : public block_windows {
  public:
-  block_windows_stand_in() : stand_in("devices -> diagnostic windows (block answers)") {}
-  bool gyroscope_window_shown() override { return false; }
-  void gyroscope_samples(const int32_t*, const int32_t*) override {}
-  void orientation_angles(double, double, double) override {}
-  void orientation_quaternion(double, double, double, double) override {}
-  void selfcal_state(const trobot_vodudoduz_parameters&, const ultrasound_ampl_selfcal_state&) override {}
-  void selfcal_command_done(const trobot_vodudoduz_parameters&, uint8_t) override {}
-  void autogain_result(const trobot_vodudoduz_parameters&, uint16_t, bool) override {}
-  void signal_frame(const trobot_vodudoduz_parameters&, signal_kind, const uint8_t*, size_t,
-                    const ultrasound_rcv_data&) override {}
-};
+  // False, and nothing changes, when the name is taken already.
+  bool add(std::string name, block_windows& window);
+  bool remove(const std::string& name) { return windows_.remove(name); }
+  std::vector<std::string> names() const { return windows_.names(); }
 
-// A window's share of the block answers laid over the windows plugged before it: the
-// window overrides what it takes and passes the call on; everything else goes on.
-class block_windows_pass_on : public block_windows {
- public:
-  explicit block_windows_pass_on(block_windows& next) : next_(next) {}
-  bool gyroscope_window_shown() override { return next_.gyroscope_window_shown(); }
-  void gyroscope_samples(const int32_t first[3], const int32_t second[3]) override {
-    next_.gyroscope_samples(first, second);
-  }
-  void orientation_angles(double roll, double pitch, double yaw) override { next_.orientation_angles(roll, pitch, yaw); }
-  void orientation_quaternion(double w, double x, double y, double z) override {
-    next_.orientation_quaternion(w, x, y, z);
-  }
-  void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) override {
-    next_.selfcal_state(d, r);
-  }
-  void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) override {
-    next_.selfcal_command_done(d, command);
-  }
-  void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) override {
-    next_.autogain_result(d, word, ok);
-  }
+  bool gyroscope_window_shown() override;
+  void gyroscope_samples(const int32_t first[3], const int32_t second[3]) override;
+  void orientation_angles(double roll, double pitch, double yaw) override;
+  void orientation_quaternion(double w, double x, double y, double z) override;
+  void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) override;
+  void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) override;
+  void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) override;
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
-                    const ultrasound_rcv_data& data) override {
-    next_.signal_frame(d, kind, samples, length, data);
-  }
-  void signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) override { next_.signal_failed(d, kind); }
+                    const ultrasound_rcv_data& data) override;
+  void signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) override;
 
- protected:
-  block_windows& next_;
+ private:
+  using each_window = std::function<void(block_windows&)>;
+  listener_list<void(const each_window&)> windows_;
 };
 
-// The plugged windows (the stand-in until the wiring plugs them).
+// The program's windows that take block answers.
+block_window_list& block_window_listeners();
+// Where the device code sends its block answers: the program's list (tests put a window of
+// their own in its place).
 block_windows*& block_windows_link();
 
 // ---- Debug registers ----

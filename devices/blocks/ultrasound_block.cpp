@@ -443,9 +443,7 @@ void cycle_sensor_mode(trobot_vodudoduz_parameters& d, bool all_modes) {
     if (!seen) d.us_sensor[11] = 1, d.us_sensor_changed[11] = 1;
   }
   d.us_sensor_change_deadline = mono_now() + 2.0;
-  if (d.devices_list) {
-    if (auto* sink = d.rows.mode_of_work ? d.rows.mode_of_work->sink() : nullptr) sink->start_commit_countdown(20);
-  }
+  if (d.rows.mode_of_work) d.rows.mode_of_work->start_commit_countdown(20);
 }
 
 }  // namespace vz

@@ -1,5 +1,7 @@
 #include "devices/links/device_events.h"
 
+#include "devices/blocks/debug_block.h"
+
 namespace vz {
 
 namespace {
@@ -59,6 +61,7 @@ std::vector<std::string> device_event_listeners() {
   each_list(device_events(), [&](const char* event, const auto& list) {
     for (const std::string& name : list.names()) all.push_back(std::string(event) + ": " + name);
   });
+  for (const std::string& name : block_window_listeners().names()) all.push_back("block_answers: " + name);
   return all;
 }
 

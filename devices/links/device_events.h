@@ -122,8 +122,8 @@ struct device_event_lists {
 device_event_lists& device_events();
 // Every list empty again (tests).
 void reset_device_events();
-// The names listening to each event, as "event: name" (the program's wiring is checked
-// against it).
+// The names listening to each event, as "event: name", and the windows that take block
+// answers, as "block_answers: name" (the program's wiring is checked against it).
 std::vector<std::string> device_event_listeners();
 
 }  // namespace vz

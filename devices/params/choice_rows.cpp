@@ -47,7 +47,7 @@ void tvodudoduz_parameter_enum::set_value(int32_t new_index) {
   if (mark_on_change && changed) set_modified(true);
   std::string old_text;
   if (changed) old_text = value_text();
-  if (user_edit && sink()) sink()->start_commit_countdown(kCommitTicksChoiceText);
+  if (user_edit) start_commit_countdown(kCommitTicksChoiceText);
   index = clamped;
   if (linked_row) {
     busy = true;

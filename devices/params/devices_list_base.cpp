@@ -16,6 +16,15 @@ void tsymb_vodudoduz_devices_list::refresh_grid(bool drop_cache) {
   after_refresh(d);
 }
 
+void tsymb_vodudoduz_devices_list::commit_beat() {
+  if (commit_countdown_ <= 0) return;
+  if (--commit_countdown_ > 0) {
+    commit_tick();
+  } else {
+    commit_changes();
+  }
+}
+
 int32_t tsymb_vodudoduz_devices_list::rows_used() {
   trobot_vodudoduz_parameters_basedev* d = tree_device();
   return d ? d->layout_tree() : 0;
@@ -60,7 +69,7 @@ void trobot_vodudoduz_parameters_basedev::place_controls() {
 void trobot_vodudoduz_parameters_basedev::set_flag_pair(tflag_pair& pair, bool value) {
   pair.value = value;
   pair.changed = 1;
-  if (devices_list && devices_list->presenter) devices_list->presenter->start_commit_countdown(kCommitTicks);
+  if (devices_list) devices_list->start_commit_countdown(kCommitTicks);
 }
 
 void trobot_vodudoduz_parameters_basedev::toggle_flag_pair(tflag_pair& pair) {

@@ -46,6 +46,22 @@ class tsymb_vodudoduz_devices_list {
   // Each 100 ms tick of a running commit countdown, and its end: write the changed blocks.
   virtual void commit_tick() = 0;
   virtual void commit_changes() = 0;
+
+  // ---- When pending edits go out ----
+  // The list decides, whether or not a panel shows its rows: an edit (re)starts the
+  // countdown, the device model's 100 ms beat runs it down, and its end writes the changed
+  // blocks.
+  // (Re)starts the countdown to the write of the changed rows, in 100 ms ticks.
+  virtual void start_commit_countdown(int32_t ticks) { commit_countdown_ = ticks; }
+  // The pending write waits at least this many ticks (a longer wait is kept).
+  void hold_commit_countdown(int32_t ticks) {
+    if (commit_countdown_ < ticks) start_commit_countdown(ticks);
+  }
+  // A pending write is dropped without writing.
+  void clear_commit_countdown() { commit_countdown_ = 0; }
+  int32_t commit_countdown() const { return commit_countdown_; }
+  // One 100 ms beat: a running countdown counts down, and writes at its end.
+  void commit_beat();
   virtual void log_value_change(trobot_vodudoduz_parameters_basedev* device, const std::string& old_text,
                                 const std::string& new_text, const std::string& caption) {
     (void)device, (void)old_text, (void)new_text, (void)caption;
@@ -77,6 +93,9 @@ class tsymb_vodudoduz_devices_list {
  protected:
   // The device whose tree the panel shows: the selected one, else device 0.
   trobot_vodudoduz_parameters_basedev* tree_device() const;
+
+ private:
+  int32_t commit_countdown_ = 0;
 };
 
 // An application-level switch of a device: its value and whether it changed since the

@@ -61,15 +61,6 @@ void tsymb_vodudoduz_processor::tick() {
     view_.set_combo_dropped(true);
     combo_closed_up_ = false;
   }
-  if (commit_countdown_ > 0) {
-    --commit_countdown_;
-    if (!list_) return;
-    if (commit_countdown_ > 0) {
-      list_->commit_tick();
-    } else {
-      list_->commit_changes();
-    }
-  }
 }
 
 void tsymb_vodudoduz_processor::refresh() {
@@ -374,7 +365,6 @@ void tsymb_vodudoduz_processor::set_value_cell(int32_t grid_row, const std::stri
   if (cell_row_valid(grid_row)) view_.set_cell_text(1, grid_row, kValueIndent + text);
 }
 
-void tsymb_vodudoduz_processor::start_commit_countdown(int32_t ticks) { commit_countdown_ = ticks; }
 
 void tsymb_vodudoduz_processor::set_write_buttons(bool enabled) {
   write_enabled_ = enabled;

@@ -1,9 +1,10 @@
 // The parameter panel's presenter: shows the parameter tree of the devices list's shown
 // device in a two-column grid (captions, values), opens the in-cell editor a row asks for
 // over its value cell, hands the edited value back to the row, turns clicks, keys and
-// hover into operations on the rows, and drives the delayed write of changed rows and the
-// blink of the Write changes button from the panel's two timers. It owns no device data
-// and no widgets: the panel implements parameter_grid_view and forwards its events here.
+// hover into operations on the rows, and blinks the Write changes button while writes wait,
+// from the panel's two timers; when the changed rows are written the device list decides.
+// It owns no device data and no widgets: the panel implements parameter_grid_view and
+// forwards its events here.
 // Until a devices list binds itself every operation does nothing. GUI thread only.
 #pragma once
 
@@ -154,8 +155,6 @@ class tsymb_vodudoduz_processor : public tparameter_grid_sink {
   void set_editor_lock(bool locked) { editor_lock_ = locked; }
   void relayout_on_refresh() override { relayout_at_refresh_ = true; }
   void relayout_on_tick() override { relayout_at_tick_ = true; }
-  void clear_commit_countdown() { commit_countdown_ = 0; }
-  int32_t commit_countdown() const { return commit_countdown_; }
   int32_t edit_row() const { return edit_row_; }
   bool write_buttons_enabled() const { return write_enabled_; }
   int32_t refresh_count() const { return refresh_count_; }
@@ -163,7 +162,6 @@ class tsymb_vodudoduz_processor : public tparameter_grid_sink {
   // ---- What the rows write into the grid ----
   void set_caption_cell(int32_t grid_row, const std::string& text) override;
   void set_value_cell(int32_t grid_row, const std::string& text) override;
-  void start_commit_countdown(int32_t ticks) override;
   void set_write_buttons(bool enabled) override;
   void set_zero_imu_button(bool enabled) override { view_.set_zero_imu_button(enabled); }
   void update_copy_button() override;
@@ -193,7 +191,6 @@ class tsymb_vodudoduz_processor : public tparameter_grid_sink {
   tvodudoduz_parameter* commit_target_ = nullptr;
   int32_t edit_row_ = -1;
   bool editor_lock_ = false;
-  int32_t commit_countdown_ = 0;
   bool relayout_at_refresh_ = false;
   bool relayout_at_tick_ = false;
   bool drop_down_request_ = false;

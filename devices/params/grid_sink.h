@@ -1,7 +1,7 @@
 // What parameter rows need of the grid that shows them, without the toolkit: the panel's
-// presenter implements this interface (two text columns, the commit countdown, the
-// in-cell editors and the check boxes of some caption cells), and tests implement it to
-// watch rows, groups and whole trees headless. Colours, the editor to open and the row
+// presenter implements this interface (two text columns, the in-cell editors and the
+// check boxes of some caption cells), and tests implement it to watch rows, groups and
+// whole trees headless. Colours, the editor to open and the row
 // count go the other way: the presenter asks the shown tree for them.
 #pragma once
 
@@ -46,8 +46,6 @@ class tparameter_grid_sink {
 
   virtual void set_caption_cell(int32_t grid_row, const std::string& text) = 0;
   virtual void set_value_cell(int32_t grid_row, const std::string& text) = 0;
-  // (Re)starts the countdown to the write of the changed rows, in 100 ms ticks.
-  virtual void start_commit_countdown(int32_t ticks) = 0;
   // Lays the grid out again (a group opened or closed).
   virtual void relayout() {}
   // A relayout at the presenter's next 100 ms tick or next 1 s refresh; a sink without

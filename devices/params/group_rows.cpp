@@ -305,7 +305,7 @@ void tvodudoduz_parameters_group_with_checkbox::set_checked(bool value) {
 void tvodudoduz_parameters_group_with_checkbox::operator_click_check_box() {
   set_checked(!check_box.checked);
   checkbox_clicked = true;
-  if (sink()) sink()->start_commit_countdown(kCommitTicksChoiceText);
+  start_commit_countdown(kCommitTicksChoiceText);
 }
 
 void tvodudoduz_parameters_group_with_checkbox::on_check_changed() {

@@ -308,7 +308,7 @@ void tvodudoduz_parameter_int_with_checkbox::operator_click_check_box() {
   set_checked(!check_box.checked);
   if (!devices_list) return;
   modified = true;
-  if (sink()) sink()->start_commit_countdown(kCommitTicksChoiceText);
+  start_commit_countdown(kCommitTicksChoiceText);
 }
 
 std::string tvodudoduz_parameter_int_with_checkbox::value_text() const {
@@ -353,7 +353,7 @@ bool tvodudoduz_parameter_int_with_checkbox::begin_edit(int32_t row, editor_setu
   s->set_commit_target(nullptr);
   set_checked(true);
   modified = true;
-  s->start_commit_countdown(kCommitTicksChoiceText);
+  start_commit_countdown(kCommitTicksChoiceText);
   user_edit = false;
   return here;
 }

@@ -35,6 +35,10 @@ tparameter_grid_sink* tvodudoduz_parameter::sink() const {
   return devices_list ? devices_list->presenter : nullptr;
 }
 
+void tvodudoduz_parameter::start_commit_countdown(int32_t ticks) {
+  if (devices_list) devices_list->start_commit_countdown(ticks);
+}
+
 trobot_vodudoduz_parameters_basedev* tvodudoduz_parameter::row_device() const {
   if (device) return device;
   return devices_list ? devices_list->device0() : nullptr;
@@ -68,8 +72,10 @@ void tvodudoduz_parameter::set_modified(bool changed) {
   if (changed) {
     marked_for_write = false;
     modified = user_edit || force_modified;
-    if (modified) change_number = ++row_changes;
-    if (modified && sink()) sink()->start_commit_countdown(kCommitTicks);
+    if (modified) {
+      change_number = ++row_changes;
+      start_commit_countdown(kCommitTicks);
+    }
   } else if (!user_edit) {
     modified = false;
   }
@@ -89,7 +95,7 @@ bool tvodudoduz_parameter::needs_write() const {
 
 void tvodudoduz_parameter::mark_for_write() {
   marked_for_write = true;
-  if (sink()) sink()->start_commit_countdown(kCommitTicks);
+  start_commit_countdown(kCommitTicks);
 }
 
 bool tvodudoduz_parameter::hidden_by_device() const {

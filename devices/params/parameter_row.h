@@ -134,6 +134,8 @@ class tvodudoduz_parameter {
   // writes into the grid (except while a linked group lays the shown tree out).
   bool hidden_by_device() const;
   tparameter_grid_sink* sink() const;
+  // The device list's countdown to the write of the changed rows, in 100 ms ticks.
+  void start_commit_countdown(int32_t ticks);
 
   // ---- State ----
   // Pointers, texts and numbers first and the flags packed after them: a device tree has

@@ -47,7 +47,7 @@ void tvodudoduz_parameter_text::set_text(const std::string& new_text) {
   text = new_text;
   set_modified(changed);
   tparameter_grid_sink* s = sink();
-  if (!read_only && s && s->text_editor_visible()) s->start_commit_countdown(kCommitTicksChoiceText);
+  if (!read_only && s && s->text_editor_visible()) start_commit_countdown(kCommitTicksChoiceText);
   no_data = false;
   refresh_value_cell();
 }

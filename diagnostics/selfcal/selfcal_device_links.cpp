@@ -51,7 +51,6 @@ void selfcal_record_devices::sync_selfcal_sensor_mask() {
 
 void selfcal_block_windows::selfcal_state(const trobot_vodudoduz_parameters& d,
                                           const ultrasound_ampl_selfcal_state& r) {
-  next_.selfcal_state(d, r);
   if (selected_record() != &d) return;
   std::array<uint8_t, 34> state{};
   std::memcpy(state.data(), &r, state.size());
@@ -59,7 +58,7 @@ void selfcal_block_windows::selfcal_state(const trobot_vodudoduz_parameters& d,
 }
 
 void selfcal_block_windows::selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) {
-  next_.selfcal_command_done(d, command);
+  (void)d;
   window_.command_done(command);
 }
 

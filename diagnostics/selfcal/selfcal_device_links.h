@@ -25,9 +25,9 @@ class selfcal_record_devices final : public selfcal_devices {
 
 // Confirmed commands and read states reach the window; a state read of any other device
 // than the selected one (the polling reads every device's state once) stays out of it.
-class selfcal_block_windows final : public block_windows_pass_on {
+class selfcal_block_windows final : public block_windows {
  public:
-  selfcal_block_windows(block_windows& rest, selfcal_window& window) : block_windows_pass_on(rest), window_(window) {}
+  explicit selfcal_block_windows(selfcal_window& window) : window_(window) {}
   void selfcal_state(const trobot_vodudoduz_parameters& d, const ultrasound_ampl_selfcal_state& r) override;
   void selfcal_command_done(const trobot_vodudoduz_parameters& d, uint8_t command) override;
 

@@ -87,8 +87,7 @@ void sensors_for_map::store(trobot_vodudoduz_parameters& d, const sensor_press_r
   if (r.role_changed) d.beacon_direction_mode = a.role;
   // The distance table keeps one row per head in use.
   if (r.heads_changed) d.set_channel_mask(a.head_mask);
-  if (r.countdown_ticks > 0 && d.rows.mode_of_work)
-    if (tparameter_grid_sink* sink = d.rows.mode_of_work->sink()) sink->start_commit_countdown(r.countdown_ticks);
+  if (r.countdown_ticks > 0 && d.rows.mode_of_work) d.rows.mode_of_work->start_commit_countdown(r.countdown_ticks);
 }
 
 sensor_device sensors_for_map::selected() {

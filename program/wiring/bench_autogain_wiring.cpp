@@ -1,6 +1,6 @@
 // The automatic gain window: made at start-up, opened from the Tools menu's "Automatic
-// gain settings". The auto-gain dumps and the amplifier command's answers come to it over
-// the block answers' link.
+// gain settings". The auto-gain dumps and the amplifier command's answers come to it as one
+// of the windows that take block answers.
 #include <QPointer>
 #include <QWidget>
 
@@ -20,8 +20,8 @@ QPointer<Tauto_gain_form> g_window;
 
 void wire_bench_autogain() {
   static auto_gain_list_devices devices;
-  static auto_gain_block_windows answers(*block_windows_link(), [] { return g_window.data(); });
-  block_windows_link() = &answers;
+  static auto_gain_block_windows answers([] { return g_window.data(); });
+  block_window_listeners().add("automatic gain window", answers);
   register_window("Tauto_gain_form", [](QWidget* main) -> QWidget* {
     g_window = new Tauto_gain_form(devices, main);
     return g_window;

@@ -1,8 +1,7 @@
-// The device model's beats and hooks once the device list exists: the polling beats on
-// the action timers (100 ms, 10 ms, 50 ms), the devices problems check (1 s), the system
-// check with the live trackers' supervisors (500 ms), the connection flags (500 ms), the port units on the
-// library's port list, and the shell's port hooks (opened, closed, changed, devices came
-// or went).
+// The device model's beats and hooks once the device list exists: the parts its beat plan
+// steps (the polling scheduler, the system check with the live trackers' supervisors), the
+// port units on the library's port list, and the shell's port hooks (opened, closed,
+// changed, devices came or went).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "devices/checks/devices_problems.h"
 #include "devices/checks/system_check.h"
 #include "devices/links/device_links.h"
+#include "devices/polling/model_beats.h"
 #include "devices/polling/model_hooks.h"
 #include "devices/polling/poll_request_items.h"
 #include "devices/polling/polling_scheduler.h"
@@ -121,54 +121,6 @@ std::vector<int32_t> system_check_duplicated_addresses() {
 
 namespace {
 
-void rest_or_wake_beats();
-
-void medium_rate_beat() {
-  if (beats && robots_list()) beats->scheduler.medium_rate_tick();
-  poll_floors_table();
-  rest_or_wake_beats();
-}
-void max_rate_beat() {
-  if (beats && robots_list()) beats->scheduler.max_rate_tick();
-  rest_or_wake_beats();
-}
-void high_rate_beat() {
-  if (beats && robots_list()) beats->scheduler.high_rate_tick();
-  rest_or_wake_beats();
-}
-
-void rest_or_wake_beats() {
-  rest_or_wake_fast_beats(action_timers(), beats && robots_list() ? &beats->scheduler : nullptr, &max_rate_beat,
-                          &high_rate_beat);
-}
-void system_status_beat() {
-  if (!beats || !robots_list()) return;
-  beats->check.run();
-  robots_list()->refresh_boost_row();
-}
-void devices_problems_beat() {
-  if (trobots_list* list = robots_list()) check_devices_problems(*list, *mismatch_window_link());
-}
-void connection_flags_beat() {
-  if (trobots_list* list = robots_list()) list->refresh_connection_flags();
-}
-
-struct subscriber {
-  int32_t index;
-  int32_t timer;
-  action_callback callback;
-};
-// Their numbers and default timers (1 = 1000 ms, 2 = 100 ms, 3 = 500 ms, 7 = 10 ms, 8 =
-// 50 ms); the operator may move each to another timer.
-constexpr subscriber kSubscribers[] = {
-    {10, 2, &medium_rate_beat},      // "Medium rate devices communication"
-    {23, 1, &devices_problems_beat}, // "Check devices problems"
-    {33, 7, &max_rate_beat},         // "Maximum rate devices communication"
-    {34, 8, &high_rate_beat},        // "High rate devices communication"
-    {35, 3, &system_status_beat},    // "System status polling"
-    {43, 3, &connection_flags_beat}, // "Check devices no connection status"
-};
-
 // For tests of the whole program: what the list and the map window's messages hold at the close.
 void print_test_devices() {
   if (trobots_list* list = robots_list()) std::fputs(closing_report(*list, map_window_checks()).c_str(), stderr);
@@ -176,7 +128,15 @@ void print_test_devices() {
 
 }  // namespace
 
-void run_system_check_now() { system_status_beat(); }
+void run_system_check_now() { run_system_status_beat(); }
+
+void clear_commit_countdowns() {
+  if (trobots_list* list = robots_list()) list->clear_commit_countdown();
+}
+
+void hold_commit_countdown(int32_t ticks) {
+  if (trobots_list* list = robots_list()) list->hold_commit_countdown(ticks);
+}
 
 bool request_network_profile_switch(int profile_id) {
   if (!beats) return false;
@@ -191,8 +151,7 @@ void start_device_model_beats() {
   plug_device_list_links(*list);
   set_port_units(&beats->units);
   beats->hooks.apply_map_display_settings();
-  for (const subscriber& s : kSubscribers)
-    action_timers().subscribe(s.timer, s.callback, s.index, timer_subscriber_name(s.index));
+  start_model_beats({&robots_list, &beats->scheduler, &beats->check, &poll_floors_table});
   if (test_quit_after_ms() > 0) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &print_test_devices);
     schedule_test_picture(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
@@ -210,13 +169,13 @@ void wire_device_model_hooks() {
   add_port_opened_listener([] {
     main_port_reopened();
     if (beats) beats->hooks.on_port_opened(modem_port_name());
-    rest_or_wake_beats();
+    rest_or_wake_model_beats();
   });
   add_connection_status_listener([] {
     if (beats)
       beats->hooks.on_no_port(device_links().map_view->stream_capture_on(), device_links().live->log_player_active(),
                               modem_via_udp());
-    rest_or_wake_beats();
+    rest_or_wake_model_beats();
   });
   add_unit_silence_listener([](unit_silence change) {
     if (trobots_list* l = robots_list()) l->set_main_unit_silent(change == unit_silence::began);

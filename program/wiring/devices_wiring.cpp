@@ -126,9 +126,8 @@ void wire_devices() {
   for (const stand_in* s : device_stand_ins_in_use())
     if (s != dynamic_cast<const stand_in*>(links.live) && s != dynamic_cast<const stand_in*>(links.firmware))
       note_stand_in(*s);
-  // The block answers' diagnostic windows and the RHU post-processing rows: the later windows
-  // lay their shares over these, so what stands at the bottom is named now.
-  note_if_stand_in(block_windows_link());
+  // The RHU post-processing rows: the later windows lay their shares over these, so what
+  // stands at the bottom is named now.
   note_if_stand_in(rhu_rows());
   static live_recorder_episodes recorder_episodes;
   fusion_recorder() = &recorder_episodes;

@@ -109,8 +109,8 @@ void wire_diag_imucharts() {
   static accel_window_check accel_check(w);
   devices_monitor().devices = &monitored;
   devices_monitor().accel_window = &accel_check;
-  static gyroscope_answers_to_charts gyro_answers(w, *block_windows_link());
-  block_windows_link() = &gyro_answers;
+  static gyroscope_answers_to_charts gyro_answers(w);
+  block_window_listeners().add("gyroscope chart and 3D box", gyro_answers);
   static state_answers_to_charts chart_feeds(w);
   chart_feeds.listen(device_events());
   static kubrel_imu_to_charts kubrel_charts(w, *kubrel_links().extras);

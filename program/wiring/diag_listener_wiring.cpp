@@ -1,6 +1,6 @@
 // The ultrasound listener window: registered in the creation order, opened from the Tools
 // menu, listening to the polling beats of the selected device, which ask for its dumps, and
-// laid over the device code's block-answer link so that the dumps come back to it.
+// one of the windows that take block answers, so that the dumps come back to it.
 #include <QPointer>
 #include <QWidget>
 
@@ -27,8 +27,8 @@ void wire_diag_listener() {
   listener_links().devices = &devices;
   static listener_follows_devices diagnostics;
   diagnostics.listen(device_events());
-  static listener_block_windows answers(*block_windows_link());
-  block_windows_link() = &answers;
+  static listener_block_windows answers;
+  block_window_listeners().add("ultrasound listener", answers);
   register_window("Tusound_rx_listener_form", [](QWidget* main) -> QWidget* {
     g_listener_window = new Tusound_rx_listener_form(main);
     diagnostics.set_window(g_listener_window);

@@ -1,6 +1,6 @@
 // The beacon-pair distance window: the device list's units and the distance factors it
-// takes, the polling beats it listens to, and its share of the block-answer link laid over
-// the one plugged before (the receive dumps).
+// takes, the polling beats it listens to, and the block answers it takes (the receive
+// dumps).
 #include <QPointer>
 #include <QWidget>
 
@@ -28,8 +28,9 @@ void wire_diag_pairdist() {
   static pairdist_follows_devices turns;
   turns.listen(device_events());
   g_turns = &turns;
-  static pairdist_block_windows dumps(*block_windows_link());
-  block_windows_link() = g_dumps = &dumps;
+  static pairdist_block_windows dumps;
+  block_window_listeners().add("beacon-pair distance window", dumps);
+  g_dumps = &dumps;
   register_window("Tlarge_distance_form", [](QWidget* main) -> QWidget* {
     g_window = new Tlarge_distance_form(devices, main);
     g_turns->set_window(g_window);

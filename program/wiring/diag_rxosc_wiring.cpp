@@ -1,9 +1,8 @@
 // The receive oscilloscope window: registered in the creation order, opened from the Tools
 // menu in its three kinds, fed with the device list's selection, listening to the device
 // events so that the polling paces its dumps and the router blocks carry its settings, and
-// laid over the device code's block-answer link so that the dumps come back to its frame
-// model. The
-// self-test window closes it, and it closes the self-test window.
+// one of the windows that take block answers, so that the dumps come back to its frame
+// model. The self-test window closes it, and it closes the self-test window.
 #include <QPointer>
 #include <QWidget>
 
@@ -67,9 +66,9 @@ void wire_diag_rxosc() {
   received_frames_links().device = &frames_device;
   static rxosc_follows_devices diagnostics;
   diagnostics.listen(device_events());
-  static rxosc_block_windows answers(*block_windows_link());
+  static rxosc_block_windows answers;
   answers.set_frames_device(&frames_device);
-  block_windows_link() = &answers;
+  block_window_listeners().add("receive oscilloscopes", answers);
   register_window("Tusound_rx_form", [](QWidget* main) -> QWidget* {
     g_rx_window = new Tusound_rx_form(receive_oscilloscope_frames(), main);
     diagnostics.set_window(g_rx_window);

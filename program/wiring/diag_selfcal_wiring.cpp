@@ -26,8 +26,8 @@ void wire_diag_selfcal() {
   register_window("Tus_selfcal_form", [](QWidget* main) -> QWidget* {
     auto* form = new Tus_selfcal_form(main);
     g_selfcal_form = form;
-    static selfcal_block_windows answers(*block_windows_link(), form->model);
-    block_windows_link() = &answers;
+    static selfcal_block_windows answers(form->model);
+    block_window_listeners().add("self-calibration window", answers);
     static selfcal_follows_devices asks(form->model);
     asks.listen(device_events());
     return form;

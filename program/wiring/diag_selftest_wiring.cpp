@@ -1,7 +1,7 @@
 // The ultrasound self-test window: registered in the creation order, opened from the Tools
 // menu, fed with the device list's selection, listening to the device events so that the
-// self-receive requests read its choices and it follows the selected unit, and laid over
-// the device code's block-answer link so that the dumps come back to it.
+// self-receive requests read its choices and it follows the selected unit, and one of the
+// windows that take block answers, so that the dumps come back to it.
 #include <QPointer>
 #include <QWidget>
 
@@ -30,8 +30,8 @@ void wire_diag_selftest() {
   register_link_slot(selftest_window_links().bench);
   static selftest_follows_devices diagnostics(nullptr);
   diagnostics.listen(device_events());
-  static selftest_block_windows answers(*block_windows_link(), nullptr);
-  block_windows_link() = &answers;
+  static selftest_block_windows answers(nullptr);
+  block_window_listeners().add("self-test window", answers);
   register_window("Tusound_rxself_form", [](QWidget* main) -> QWidget* {
     g_selftest_window = new Tusound_rxself_form(main);
     diagnostics.set_window(g_selftest_window);

@@ -19,10 +19,6 @@ parameter_panel_host& host() {
 
 }  // namespace
 
-void clear_commit_countdowns() { host().clear_commit_countdown(); }
-
-void hold_commit_countdown(int32_t ticks) { host().hold_commit_countdown(ticks); }
-
 bool panel_default_action(trobot_vodudoduz_parameters& device) { return host().default_action(device); }
 
 void wire_parameter_panel() {

@@ -166,10 +166,10 @@ void wire_program() {
   wire_diag_radiostat();
   wire_diag_distchart();
   wire_diag_radioregs();
-  wire_diag_rxosc();     // over the block-answer link laid before
-  wire_diag_listener();  // over the block-answer link laid before
+  wire_diag_rxosc();
+  wire_diag_listener();
   wire_diag_powermon();
-  wire_diag_pairdist();  // over the block-answer link laid before
+  wire_diag_pairdist();
   wire_diag_rovikstat();
   wire_diag_sniffer();
   wire_diag_handover();
@@ -179,7 +179,7 @@ void wire_program() {
   wire_bench_battery();
   wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
   wire_bench_perr_berr();
-  wire_bench_autogain();  // over the block answers' link the diagnostic windows laid before
+  wire_bench_autogain();
   // What each link holds is read once the start-up has made everything.
   register_link_slots();
 }

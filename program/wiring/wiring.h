@@ -97,7 +97,7 @@ void wire_live();
 // stream state). Runs before the live data notes which of its links still stand in.
 void wire_diag_hold();
 // The ultrasound self-test window: its registration, menu item and the device links its
-// self-receive dumps travel (laid over those plugged before). Runs after wire_devices.
+// self-receive dumps travel. Runs after wire_devices.
 void wire_diag_selftest();
 // The data outputs (UDP stream, UDP position server, HTTP, MQTT) and their windows: started
 // by the start-up's outputs step, opened from the settings menu, stopped before the end.
@@ -145,9 +145,9 @@ bool beacons_autodetect_status_text(std::string& text);
 // The parameter panel: made with the main window's windows, docked at its right edge and
 // bound to the device list once the device model has started.
 void wire_parameter_panel();
-// The stream capture starts: a pending commit of the panel is dropped without writing.
+// The stream capture starts: the device list's pending commit is dropped without writing.
 void clear_commit_countdowns();
-// A submap is dragged: the panel's pending commit waits at least this many of its ticks.
+// A submap is dragged: the device list's pending commit waits at least this many ticks.
 void hold_commit_countdown(int32_t ticks);
 // The panel's Default action for a device; false when there is no panel.
 bool panel_default_action(class trobot_vodudoduz_parameters& device);
@@ -223,11 +223,10 @@ void wire_flash_bands();
 // after the map data.
 void wire_diag_frames();
 // The receive oscilloscope window: its registration, menu items, the device it hands the
-// frame display and its share of the device code's links (laid over those plugged
-// before). Runs after the other diagnostic windows.
+// frame display and the block answers it takes.
 void wire_diag_rxosc();
-// The ultrasound listener window: the selected device's beats it listens to, and its share
-// of the block-answer link laid over the one plugged before.
+// The ultrasound listener window: the selected device's beats it listens to, and the block
+// answers it takes.
 void wire_diag_listener();
 
 // The robots: the records' user payload handlers and their device files, the payload
@@ -320,7 +319,7 @@ void wire_bench_battery();
 // it their counters while it shows.
 void wire_bench_perr_berr();
 // The automatic gain window: the main menu opens it; the auto-gain dumps and the
-// amplifier command's answers reach it over the block answers' link.
+// amplifier command's answers reach it as one of the windows that take block answers.
 void wire_bench_autogain();
 // The beacon and modem test bench: its window, the stage windows' reports, the device
 // code's interfaces-test and state answers, the main menu's and the map's openers. Runs

@@ -1,7 +1,8 @@
 // A beacon's setting edited in the parameter panel: the value reaches the device; a value
 // the row refuses writes nothing; an edit caught by a link silence still reaches the device
 // once it answers again, or the operator is told it failed, and the bar recovers; an edit
-// made while an oscilloscope window stands over the program reaches the device.
+// made while an oscilloscope window stands over the program reaches the device; a scripted
+// change reaches the modem whether the panel shows or not.
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/util/program_folder.h"
+#include "base/util/switches.h"
 #include "devices/records/bar_button.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -173,6 +175,50 @@ TEST(journey, a_scripted_panel_profiles_opens_the_profile_at_the_top_of_the_pane
         << "top row " << panel->top_row() << ", profiles at " << profiles->grid_row << ", scrolled " << bar->value()
         << " of " << bar->maximum();
     EXPECT_GT(panel->top_row(), 0);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A scripted change goes out when the device list says, whether the parameter panel shows
+// or not: "setrate" changes the modem's update-rate row and leaves the write to the list's
+// countdown; the modem receives a write of its router block and the row waits no more.
+TEST(journey, a_scripted_change_reaches_the_modem_with_the_panel_hidden_or_shown) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    vz::trobot_vodudoduz_parameters* modem = d.devices().device0();
+    ASSERT_NE(modem, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return modem->router_read && modem->rows.location_update_rate; }, 30000));
+    vz::tvodudoduz_parameter_enum* rate = modem->rows.location_update_rate;
+    const std::string result = vz::program_file("_kv_cmd_result.txt");
+    const struct {
+      bool panel_shown;
+      const char* command;
+      int32_t index;
+    } cases[] = {{false, "setrate 4", 3}, {true, "setrate 8", 4}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.command);
+      vz::set_parameter_panel_visible(c.panel_shown);
+      vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+      ASSERT_NE(panel, nullptr);
+      EXPECT_EQ(panel->isVisible(), c.panel_shown);
+      // The unit on the port takes its writes as address 255; its router block is 5000.
+      const auto router_writes = [&] {
+        const std::string all = d.devsim_writes();
+        size_t n = 0;
+        for (size_t at = all.find(" 255:5000:"); at != std::string::npos; at = all.find(" 255:5000:", at + 1)) ++n;
+        return n;
+      };
+      const size_t before = router_writes();
+      std::remove(result.c_str());
+      std::ofstream(vz::program_file("_kv_cmd.txt"), std::ios::binary) << c.command << "\r\n";
+      ASSERT_TRUE(d.wait_until([&] { return testsupport::read_file(result).find("OK setrate") != std::string::npos; },
+                               10000))
+          << testsupport::read_file(result);
+      EXPECT_TRUE(d.wait_until([&] { return router_writes() > before; }, 15000))
+          << "devsim: " << d.devsim_writes();
+      EXPECT_TRUE(d.wait_until([&] { return !rate->modified; }, 15000)) << "the row still waits for its write";
+      EXPECT_EQ(rate->value(), c.index);
+    }
   });
   EXPECT_EQ(rc, 0);
 }

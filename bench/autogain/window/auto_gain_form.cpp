@@ -356,15 +356,15 @@ void Tauto_gain_form::closeEvent(QCloseEvent* event) {
 }
 
 void auto_gain_block_windows::autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) {
+  (void)d, (void)word;
   if (Tauto_gain_form* w = window_ ? window_() : nullptr) w->save_answer(ok);
-  next_.autogain_result(d, word, ok);
 }
 
 void auto_gain_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind,
                                            const uint8_t* samples, size_t length, const ultrasound_rcv_data& data) {
   if (kind == signal_kind::autogain)
     if (Tauto_gain_form* w = window_ ? window_() : nullptr) w->measurement_answer(samples, length, data, true);
-  next_.signal_frame(d, kind, samples, length, data);
+  (void)d;
 }
 
 }  // namespace vz

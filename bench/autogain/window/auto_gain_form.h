@@ -90,11 +90,10 @@ class Tauto_gain_form : public QWidget {
 };
 
 // The block answers the window takes: the auto-gain dumps and the amplifier command's
-// result; everything goes on to the windows plugged before.
-class auto_gain_block_windows final : public block_windows_pass_on {
+// result.
+class auto_gain_block_windows final : public block_windows {
  public:
-  auto_gain_block_windows(block_windows& next, std::function<Tauto_gain_form*()> window)
-      : block_windows_pass_on(next), window_(std::move(window)) {}
+  explicit auto_gain_block_windows(std::function<Tauto_gain_form*()> window) : window_(std::move(window)) {}
   void autogain_result(const trobot_vodudoduz_parameters& d, uint16_t word, bool ok) override;
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
                     const ultrasound_rcv_data& data) override;

@@ -107,7 +107,7 @@ void imu_stream_to_charts::add_imu_sample(const raw_imu& r, int32_t batch_size, 
 }
 
 bool gyroscope_answers_to_charts::gyroscope_window_shown() {
-  return chart_shown(w_.gyro) || next_.gyroscope_window_shown();
+  return chart_shown(w_.gyro);
 }
 
 void gyroscope_answers_to_charts::gyroscope_samples(const int32_t first[3], const int32_t second[3]) {
@@ -115,17 +115,14 @@ void gyroscope_answers_to_charts::gyroscope_samples(const int32_t first[3], cons
     w_.gyro->add_sample(first[0], first[1], first[2]);
     w_.gyro->update_angles(second[0], second[1], second[2]);
   }
-  next_.gyroscope_samples(first, second);
 }
 
 void gyroscope_answers_to_charts::orientation_angles(double a, double b, double c) {
   if (w_.box) w_.box->set_euler(whole(a * 10), whole(b * 10), whole(c * 10));
-  next_.orientation_angles(a, b, c);
 }
 
 void gyroscope_answers_to_charts::orientation_quaternion(double w, double x, double y, double z) {
   if (w_.box) w_.box->set_quaternion(whole(w * 10000), whole(x * 10000), whole(y * 10000), whole(z * 10000));
-  next_.orientation_quaternion(w, x, y, z);
 }
 
 void state_answers_to_charts::listen(device_event_lists& events) {

@@ -85,9 +85,9 @@ class imu_stream_to_charts final : public live_imu_log {
 
 // Device 0's gyroscope data answers: the rates and the angles to the gyroscope chart and
 // the orientation to the 3D box, shown or not (the data is asked only while the chart shows).
-class gyroscope_answers_to_charts final : public block_windows_pass_on {
+class gyroscope_answers_to_charts final : public block_windows {
  public:
-  gyroscope_answers_to_charts(sensor_chart_windows& w, block_windows& next) : block_windows_pass_on(next), w_(w) {}
+  explicit gyroscope_answers_to_charts(sensor_chart_windows& w) : w_(w) {}
   bool gyroscope_window_shown() override;
   void gyroscope_samples(const int32_t first[3], const int32_t second[3]) override;
   // Degrees, back to the tenths the box takes.

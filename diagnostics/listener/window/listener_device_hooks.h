@@ -28,15 +28,13 @@ class listener_follows_devices final {
   QPointer<Tusound_rx_listener_form> window_;
 };
 
-class listener_block_windows final : public block_windows_pass_on {
+class listener_block_windows final : public block_windows {
  public:
-  explicit listener_block_windows(block_windows& next) : block_windows_pass_on(next) {}
   void set_window(Tusound_rx_listener_form* window) { window_ = window; }
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
                     const ultrasound_rcv_data& data) override {
     if (window_ && kind == signal_kind::listener && &d == window_->current_device())
       window_->add_listener_data(samples, length, data);
-    next_.signal_frame(d, kind, samples, length, data);
   }
 
  private:

@@ -23,7 +23,6 @@ void pairdist_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, 
     if (const auto* request = d.find_request<trobot_async_ultrasound_rcv_data_read>())
       window_->take_rcv_dump(uint8_t(d.radio_address), request->options, data, samples, length);
   }
-  next_.signal_frame(d, kind, samples, length, data);
 }
 
 }  // namespace vz

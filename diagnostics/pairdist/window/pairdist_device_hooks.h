@@ -24,9 +24,8 @@ class pairdist_follows_devices final {
   QPointer<Tlarge_distance_form> window_;
 };
 
-class pairdist_block_windows final : public block_windows_pass_on {
+class pairdist_block_windows final : public block_windows {
  public:
-  explicit pairdist_block_windows(block_windows& next) : block_windows_pass_on(next) {}
   void set_window(Tlarge_distance_form* window) { window_ = window; }
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
                     const ultrasound_rcv_data& data) override;

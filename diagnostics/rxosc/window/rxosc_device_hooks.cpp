@@ -44,12 +44,10 @@ void rxosc_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, sig
     ai_window_->add_signal_frame(samples, length, data);
     if (frames_device_) frames_device_->follow(nullptr);
   }
-  next_.signal_frame(d, kind, samples, length, data);
 }
 
 void rxosc_block_windows::signal_failed(const trobot_vodudoduz_parameters& d, signal_kind kind) {
   if (window_ && window_->isVisible() && kind == signal_kind::receive) window_->signal_failed(d);
-  next_.signal_failed(d, kind);
 }
 
 }  // namespace vz

@@ -34,16 +34,14 @@ class rxosc_follows_devices final {
 
 class rxosc_frames_device_link;
 
-class rxosc_block_windows final : public block_windows_pass_on {
+class rxosc_block_windows final : public block_windows {
  public:
-  explicit rxosc_block_windows(block_windows& next) : block_windows_pass_on(next) {}
   void set_window(Tusound_rx_form* window) { window_ = window; }
   void set_ai_window(Tusound_rx_form* window) { ai_window_ = window; }
   // Each window's frame is drawn against that window's receiver.
   void set_frames_device(rxosc_frames_device_link* link) { frames_device_ = link; }
   // Receive dumps go to each visible oscilloscope, whichever of them asked; listener dumps
-  // of the selected device to the plain one; everything else to the windows plugged
-  // before.
+  // of the selected device to the plain one.
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
                     const ultrasound_rcv_data& data) override;
   // A receive dump that did not come is told by the plain oscilloscope.

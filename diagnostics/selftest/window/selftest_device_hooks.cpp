@@ -20,11 +20,8 @@ std::optional<selftest_window_options> selftest_follows_devices::selftest_window
 
 void selftest_block_windows::signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind,
                                           const uint8_t* samples, size_t length, const ultrasound_rcv_data& data) {
-  if (kind == signal_kind::self_receive) {
-    if (window_) window_->process_selfrcv_answer(samples, length, data);
-    return;
-  }
-  next_.signal_frame(d, kind, samples, length, data);
+  (void)d;
+  if (kind == signal_kind::self_receive && window_) window_->process_selfrcv_answer(samples, length, data);
 }
 
 void selftest_follows_devices::device_selected(const trobot_vodudoduz_parameters* device) {

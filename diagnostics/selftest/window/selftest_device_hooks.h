@@ -29,11 +29,11 @@ class selftest_follows_devices final {
   QPointer<Tusound_rxself_form> window_;
 };
 
-class selftest_block_windows final : public block_windows_pass_on {
+class selftest_block_windows final : public block_windows {
  public:
-  selftest_block_windows(block_windows& next, Tusound_rxself_form* window) : block_windows_pass_on(next), window_(window) {}
+  explicit selftest_block_windows(Tusound_rxself_form* window) : window_(window) {}
   void set_window(Tusound_rxself_form* window) { window_ = window; }
-  // Self-receive dumps go to the window; every other kind to the windows plugged before.
+  // Self-receive dumps go to the window.
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,
                     const ultrasound_rcv_data& data) override;
 

@@ -124,7 +124,10 @@ TEST_F(panel_end_to_end, an_edited_setting_reaches_the_beacon_and_reads_back) {
     ASSERT_TRUE(form->write_modified_button()->isEnabled());
     form->write_modified_button()->click();
   }
-  for (int i = 0; i < 10; ++i) form->on_tick();
+  for (int i = 0; i < 10; ++i) {
+    form->on_tick();
+    list.commit_beat();  // the device model's beat
+  }
   drain();
   EXPECT_EQ(writes_since(before), std::vector<uint16_t>{tessaro::protocol::kRegUltrasoundSettings});
   EXPECT_FALSE(duty->modified);

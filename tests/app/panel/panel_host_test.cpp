@@ -1,7 +1,6 @@
 // The program's one parameter panel: nothing is reached before the main window hands over
 // its status bar; then one panel, its "write all" by the interface mode, its visibility by
-// the saved setting, its Ctrl button as the program's Ctrl key, and a pending commit that
-// a hold only ever lengthens.
+// the saved setting and its Ctrl button as the program's Ctrl key.
 #include "app/panel/panel_host.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,6 @@ TEST(parameter_panel_host, one_panel_made_at_the_status_bar_with_the_programs_st
 
   EXPECT_FALSE(host.exist());
   EXPECT_FALSE(host.default_action(device));
-  host.hold_commit_countdown(5);
   host.set_visible(true);
   host.hand_status_bar(nullptr, nullptr);
   EXPECT_FALSE(host.exist()) << "no main window, no panel";
@@ -77,17 +75,6 @@ TEST(parameter_panel_host, one_panel_made_at_the_status_bar_with_the_programs_st
   EXPECT_FALSE(write_all->font().bold());
 
   panel->stop_timers();
-  const struct {
-    int32_t hold;
-    int32_t countdown;
-  } holds[] = {{5, 5}, {3, 5}, {8, 8}};
-  for (const auto& h : holds) {
-    host.hold_commit_countdown(h.hold);
-    EXPECT_EQ(panel->presenter().commit_countdown(), h.countdown) << "hold " << h.hold;
-  }
-  host.clear_commit_countdown();
-  EXPECT_EQ(panel->presenter().commit_countdown(), 0);
-
   set_interface_mode_value(saved_mode);
   set_parameter_panel_visible(saved_visible);
   delete panel;

@@ -198,7 +198,8 @@ TEST_F(parameter_panel, early_clicks_and_clicks_below_the_rows_change_nothing) {
   EXPECT_FALSE(group->expanded);
 }
 
-// Ten steps 50 ms apart in the open editor are written once, a second after the last.
+// Ten steps 50 ms apart in the open editor are written once, a second after the last, on
+// the device list's 100 ms beats beside the panel's ticks.
 TEST_F(parameter_panel, quick_edits_commit_once_a_second_after_the_last) {
   settle();
   click(1, number->grid_row);
@@ -208,6 +209,7 @@ TEST_F(parameter_panel, quick_edits_commit_once_a_second_after_the_last) {
   for (int ms = 0; ms <= 2500; ms += 50) {
     if (ms % 100 == 0) {
       form->on_tick();
+      list->commit_beat();
       if (list->commits > 0 && commit_ms < 0) commit_ms = ms;
     }
     if (ms < 500) {

@@ -45,7 +45,7 @@ class auto_gain_form_test : public testsupport::network_test {
     ASSERT_NE(signal, nullptr);
     form = std::make_unique<Tauto_gain_form>(devices);
     saved_windows_ = block_windows_link();
-    answers = std::make_unique<auto_gain_block_windows>(*saved_windows_, [this] { return form.get(); });
+    answers = std::make_unique<auto_gain_block_windows>([this] { return form.get(); });
     block_windows_link() = answers.get();
   }
   void TearDown() override {

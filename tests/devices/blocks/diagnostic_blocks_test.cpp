@@ -35,7 +35,7 @@ struct register_log_capture : live_stand_in {
   std::vector<std::string> lines;
 };
 
-struct window_capture : block_windows_stand_in {
+struct window_capture : block_windows {
   bool gyroscope_window_shown() override { return gyro_shown; }
   void gyroscope_samples(const int32_t* first, const int32_t*) override { samples.push_back(first[0]); }
   void orientation_angles(double r, double, double) override { angles.push_back(r); }

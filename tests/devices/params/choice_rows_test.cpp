@@ -36,7 +36,7 @@ TEST_F(choice_rows, forbidden_entries_are_never_offered) {
   row->take_combo_choice(1);  // the combo's second item
   EXPECT_EQ(row->value(), 2);
   EXPECT_TRUE(row->modified);
-  EXPECT_EQ(grid.last_countdown(), kCommitTicksChoiceText);
+  EXPECT_EQ(list.last_countdown(), kCommitTicksChoiceText);
 
   struct step_case {
     bool up;

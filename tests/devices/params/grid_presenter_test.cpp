@@ -210,13 +210,15 @@ TEST_F(grid_presenter, the_editor_opens_only_under_the_pointer) {
   EXPECT_FALSE(presenter.editor_key_down(editor_key::enter));  // only the combo commits on Enter
 }
 
-// Ten changes 50 ms apart are written once, a second after the last one.
+// Ten changes 50 ms apart are written once, a second after the last one, on the device
+// list's 100 ms beats; the panel's own ticks write nothing.
 TEST_F(grid_presenter, quick_changes_are_written_once_a_second_after_the_last) {
   int last_edit_ms = 0;
   int commit_ms = -1;
   for (int ms = 0; ms <= 3000; ms += 50) {
+    presenter.tick();
     if (ms % 100 == 0) {
-      presenter.tick();
+      list.commit_beat();
       if (list.commits == 1 && commit_ms < 0) commit_ms = ms;
     }
     if (ms < 500) {
@@ -228,9 +230,9 @@ TEST_F(grid_presenter, quick_changes_are_written_once_a_second_after_the_last) {
   EXPECT_EQ(list.commits, 1);
   EXPECT_GE(commit_ms - last_edit_ms, 950);
   EXPECT_LE(commit_ms - last_edit_ms, 1000);
-  presenter.start_commit_countdown(5);
-  presenter.clear_commit_countdown();
-  for (int i = 0; i < 10; ++i) presenter.tick();
+  list.start_commit_countdown(5);
+  list.clear_commit_countdown();
+  for (int i = 0; i < 10; ++i) list.commit_beat();
   EXPECT_EQ(list.commits, 1);
 }
 
@@ -280,7 +282,6 @@ TEST(grid_presenter_unbound, does_nothing_without_a_list) {
   presenter.refresh();
   presenter.grid_click(1, 0);
   presenter.write_modified();
-  presenter.start_commit_countdown(1);
   presenter.tick();
   EXPECT_FALSE(presenter.select_editor(1, 0));
   EXPECT_EQ(view.rows, 0);

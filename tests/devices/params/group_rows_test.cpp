@@ -99,7 +99,7 @@ TEST_F(group_rows, unchecking_the_box_closes_locks_and_relayouts) {
   EXPECT_TRUE(group->locked);
   EXPECT_TRUE(group->checkbox_clicked);
   EXPECT_EQ(grid.relayouts, 1);
-  EXPECT_EQ(grid.last_countdown(), kCommitTicksChoiceText);
+  EXPECT_EQ(list.last_countdown(), kCommitTicksChoiceText);
   EXPECT_EQ(group->value_text(), "disabled");
 
   group->set_checked(true);  // checking again unlocks but leaves it closed

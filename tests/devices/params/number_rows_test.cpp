@@ -165,7 +165,7 @@ TEST_F(number_rows, an_unchecked_box_shows_disabled_until_its_value_is_clicked) 
   EXPECT_TRUE(row->checked());
   EXPECT_TRUE(row->modified);
   EXPECT_FALSE(row->user_edit);
-  EXPECT_EQ(grid.last_countdown(), kCommitTicksChoiceText);
+  EXPECT_EQ(list.last_countdown(), kCommitTicksChoiceText);
   ASSERT_TRUE(device.begin_edit(row->grid_row, editor));
   EXPECT_EQ(editor.kind, editor_kind::integer);
   row->update_caption_cell(true);

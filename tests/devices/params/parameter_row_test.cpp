@@ -54,17 +54,17 @@ TEST_F(parameter_row, device_values_never_mark_and_operator_edits_start_the_coun
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tvodudoduz_parameter* row = c.make();
-    grid.countdowns.clear();
+    list.countdowns.clear();
     list.user_changes = 0;
     c.put(*row, 1);  // from the device
     c.put(*row, 2);
     EXPECT_FALSE(row->modified);
-    EXPECT_TRUE(grid.countdowns.empty());
+    EXPECT_TRUE(list.countdowns.empty());
     EXPECT_EQ(list.user_changes, 0);
 
     operator_edit(*row, [&] { c.put(*row, 0); });
     EXPECT_TRUE(row->modified);
-    EXPECT_EQ(grid.last_countdown(), c.ticks);
+    EXPECT_EQ(list.last_countdown(), c.ticks);
     EXPECT_EQ(list.user_changes, 1);
     EXPECT_TRUE(row->pending_write());  // flag 2: pending at once
     EXPECT_FALSE(row->needs_write());   // and never for the Write changes button
@@ -85,11 +85,11 @@ TEST_F(parameter_row, a_row_in_user_edit_keeps_its_mark_and_marking_queues_it) {
   EXPECT_TRUE(device.root->needs_write());
   device.notify_write_state();
   EXPECT_TRUE(grid.write_buttons);
-  grid.countdowns.clear();
+  list.countdowns.clear();
   device.root->mark_for_write();  // the Write changes button
   EXPECT_TRUE(row->pending_write());
   EXPECT_FALSE(row->needs_write());
-  EXPECT_EQ(grid.countdowns, std::vector<int32_t>{kCommitTicks});
+  EXPECT_EQ(list.countdowns, std::vector<int32_t>{kCommitTicks});
 }
 
 TEST_F(parameter_row, value_cell_colours_first_matching_case) {

@@ -1,6 +1,6 @@
 // Rows without a toolkit: a grid that records what the rows write into it, a devices list
-// that shows one chosen device and records what rows report, and a device whose answer
-// can be made overdue.
+// that shows one chosen device and records what rows report (the commit countdown among
+// it), and a device whose answer can be made overdue.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@ class recording_grid : public vz::tparameter_grid_sink {
  public:
   void set_caption_cell(int32_t row, const std::string& text) override { captions[row] = text; }
   void set_value_cell(int32_t row, const std::string& text) override { values[row] = text; }
-  void start_commit_countdown(int32_t ticks) override { countdowns.push_back(ticks); }
   void relayout() override { ++relayouts; }
   void set_write_buttons(bool enabled) override { write_buttons = enabled; }
   void set_commit_target(vz::tvodudoduz_parameter* row) override { commit_target = row; }
@@ -33,11 +32,8 @@ class recording_grid : public vz::tparameter_grid_sink {
     boxes[&row] = box;
   }
 
-  int32_t last_countdown() const { return countdowns.empty() ? 0 : countdowns.back(); }
-
   std::map<int32_t, std::string> captions;
   std::map<int32_t, std::string> values;
-  std::vector<int32_t> countdowns;
   int relayouts = 0;
   bool write_buttons = false;
   vz::tvodudoduz_parameter* commit_target = nullptr;
@@ -73,6 +69,11 @@ class fake_list : public vz::tsymb_vodudoduz_devices_list {
   }
   void commit_tick() override {}
   void commit_changes() override { ++commits; }
+  void start_commit_countdown(int32_t ticks) override {
+    countdowns.push_back(ticks);
+    tsymb_vodudoduz_devices_list::start_commit_countdown(ticks);
+  }
+  int32_t last_countdown() const { return countdowns.empty() ? 0 : countdowns.back(); }
   void log_value_change(vz::trobot_vodudoduz_parameters_basedev*, const std::string& old_text,
                         const std::string& new_text, const std::string& caption) override {
     logged.push_back(caption + ": " + old_text + " -> " + new_text);
@@ -90,6 +91,7 @@ class fake_list : public vz::tsymb_vodudoduz_devices_list {
   vz::trobot_vodudoduz_parameters_basedev* selected = nullptr;
   int user_changes = 0;
   int commits = 0;
+  std::vector<int32_t> countdowns;  // every start of the commit countdown
   std::vector<std::string> logged;
   std::vector<std::string> journalled;
   bool player_active = false;

@@ -34,7 +34,7 @@ TEST_F(text_rows, editing_a_text) {
   EXPECT_TRUE(row->take_editor_text(std::string(300, 'x')));
   EXPECT_EQ(row->text.size(), 255u);
   EXPECT_TRUE(row->modified);
-  EXPECT_EQ(grid.last_countdown(), kCommitTicksChoiceText);
+  EXPECT_EQ(list.last_countdown(), kCommitTicksChoiceText);
   row->read_only = true;
   ASSERT_TRUE(device.begin_edit(row->grid_row, editor));
   EXPECT_EQ(editor.kind, editor_kind::none);

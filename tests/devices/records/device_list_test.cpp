@@ -299,7 +299,6 @@ TEST_F(device_list, a_slow_selection_is_journalled_with_its_slow_stages) {
     double lock_seconds = 0;
     void set_caption_cell(int32_t, const std::string&) override {}
     void set_value_cell(int32_t, const std::string&) override {}
-    void start_commit_countdown(int32_t) override {}
     void cancel_editing() override { clock->advance(lock_seconds); }
   } sink;
   sink.clock = &clock;
@@ -327,7 +326,6 @@ TEST_F(device_list, the_zero_imu_button_follows_the_selected_device) {
   struct imu_button : tparameter_grid_sink {
     void set_caption_cell(int32_t, const std::string&) override {}
     void set_value_cell(int32_t, const std::string&) override {}
-    void start_commit_countdown(int32_t) override {}
     void set_zero_imu_button(bool on) override { states.push_back(on); }
     std::vector<bool> states;
   } sink;

@@ -20,7 +20,7 @@ constexpr uint8_t kBeacon = 7;
 constexpr uint8_t kBeaconType = 22;
 
 // The windows' end of the device code: receive dumps go to the frame model.
-class frames_window : public block_windows_stand_in {
+class frames_window : public block_windows {
  public:
   explicit frames_window(tsignal_frames& f) : frames(f) {}
   void signal_frame(const trobot_vodudoduz_parameters& d, signal_kind kind, const uint8_t* samples, size_t length,

@@ -25,7 +25,7 @@ struct counting_log : live_imu_log_stand_in {
   void add_imu_sample(const raw_imu&, int32_t, int32_t) override { ++samples; }
 };
 
-struct asking_windows : block_windows_stand_in {
+struct asking_windows : block_windows {
   bool shown = false;
   int samples = 0;
   bool gyroscope_window_shown() override { return shown; }
@@ -87,25 +87,38 @@ TEST_F(sensor_chart_feeds_test, the_stream_feeds_a_shown_chart_with_the_selected
 }
 
 TEST_F(sensor_chart_feeds_test, device0s_gyroscope_answers_reach_the_chart_shown_or_not) {
-  asking_windows before;
-  gyroscope_answers_to_charts answers(w, before);
+  // The charts and another window that asks for the data, as the program lists them.
+  asking_windows other;
+  gyroscope_answers_to_charts answers(w);
+  block_window_list windows;
+  ASSERT_TRUE(windows.add("other window", other));
+  ASSERT_TRUE(windows.add("gyroscope chart and 3D box", answers));
+  EXPECT_FALSE(windows.add("gyroscope chart and 3D box", answers)) << "a second registration is refused";
+  EXPECT_EQ(windows.names(), (std::vector<std::string>{"other window", "gyroscope chart and 3D box"}));
   const int32_t rates[3] = {1, 2, 3}, angles[3] = {0, 0, 45};
-  answers.gyroscope_samples(rates, angles);  // no window made yet
-  EXPECT_EQ(before.samples, 1);
-  EXPECT_FALSE(answers.gyroscope_window_shown());
-  before.shown = true;
-  EXPECT_TRUE(answers.gyroscope_window_shown()) << "another window asks for the data";
-  before.shown = false;
+  windows.gyroscope_samples(rates, angles);  // no window made yet
+  EXPECT_EQ(other.samples, 1);
 
   w.gyro = new Tgyro_data_form;
-  w.gyro->open();
-  EXPECT_TRUE(answers.gyroscope_window_shown());
-  w.gyro->hide();
-  EXPECT_FALSE(answers.gyroscope_window_shown());
-  answers.gyroscope_samples(rates, angles);
+  // Whether the data is asked: any of the windows, each case on its own.
+  const struct {
+    bool other_asks;
+    bool chart_shown;
+    bool asked;
+  } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  for (const auto& c : cases) {
+    other.shown = c.other_asks;
+    if (c.chart_shown) {
+      w.gyro->open();
+    } else {
+      w.gyro->hide();
+    }
+    EXPECT_EQ(windows.gyroscope_window_shown(), c.asked) << "other " << c.other_asks << ", chart " << c.chart_shown;
+  }
+  windows.gyroscope_samples(rates, angles);
   EXPECT_EQ(gyro_points(), 1) << "an answer asked for while the chart showed still counts";
   EXPECT_EQ(w.gyro->gyro_ang_z_label->text(), "4.5");
-  EXPECT_EQ(before.samples, 2);
+  EXPECT_EQ(other.samples, 2) << "every window hears each answer once";
 }
 
 TEST_F(sensor_chart_feeds_test, the_device_check_reads_device0_and_the_selection) {

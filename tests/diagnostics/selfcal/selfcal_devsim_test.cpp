@@ -71,7 +71,7 @@ class selfcal_sim : public testsupport::network_test {
   selfcal_window window{view};
   selfcal_record_devices devices;
   testsupport::bench_capture bench;
-  selfcal_block_windows answers{shared_stand_in<block_windows_stand_in>(), window};
+  selfcal_block_windows answers{window};
   selfcal_follows_devices asks{window};
   trobot_vodudoduz_parameters* beacon = nullptr;
   trobot_vodudoduz_parameters* other = nullptr;

@@ -60,7 +60,7 @@ class listener_window : public testsupport::network_test {
     window = std::make_unique<Tusound_rx_listener_form>();
     hooks = std::make_unique<listener_follows_devices>();
     hooks->set_window(window.get());
-    answers = std::make_unique<listener_block_windows>(*saved_blocks_);
+    answers = std::make_unique<listener_block_windows>();
     answers->set_window(window.get());
     block_windows_link() = answers.get();
   }

@@ -61,7 +61,7 @@ class pairdist_window : public testsupport::network_test {
     window = std::make_unique<Tlarge_distance_form>(devices);
     turns = std::make_unique<pairdist_follows_devices>();
     turns->set_window(window.get());
-    answers = std::make_unique<pairdist_block_windows>(*saved_blocks_);
+    answers = std::make_unique<pairdist_block_windows>();
     answers->set_window(window.get());
     block_windows_link() = answers.get();
     window->open();

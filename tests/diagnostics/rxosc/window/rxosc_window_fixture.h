@@ -116,7 +116,7 @@ class rxosc_window : public testsupport::network_test {
     window.reset();
     window = std::make_unique<Tusound_rx_form>(frames);
     received_frames_links().device = &window->frames_device();
-    answers = std::make_unique<rxosc_block_windows>(*saved_blocks_);
+    answers = std::make_unique<rxosc_block_windows>();
     answers->set_window(window.get());
     block_windows_link() = answers.get();
   }

@@ -87,7 +87,7 @@ class selftest_window_test : public testsupport::sim_request_test {
     reset_device_events();
     window = std::make_unique<Tusound_rxself_form>();
     diagnostics = std::make_unique<selftest_follows_devices>(window.get());
-    answers = std::make_unique<selftest_block_windows>(*block_windows_link(), window.get());
+    answers = std::make_unique<selftest_block_windows>(window.get());
     diagnostics->listen(device_events());
     block_windows_link() = answers.get();
   }
