@@ -1,10 +1,13 @@
 #include "tessaro/ports/port_discovery.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +98,10 @@ struct tty_entry {
   bool operator==(const tty_entry&) const = default;
 };
 
+std::atomic<uint64_t> listings{0};
+
 std::optional<std::vector<tty_entry>> list_tty_class(const std::string& tty_class) {
+  listings.fetch_add(1, std::memory_order_relaxed);
   DIR* dir = ::opendir(tty_class.c_str());
   if (!dir) return std::nullopt;
   std::vector<tty_entry> out;
@@ -144,15 +150,76 @@ enumeration resolve_ttys(const fs::path& root, const std::vector<tty_entry>& lis
   return out;
 }
 
-// The last resolution and the listing it was made from. The search looks twice a second
-// while no port is open; resolving every link each time was most of an idle program's
-// work, so links are resolved again only when the listing changed.
+// Tells whether the ttys may have changed since the last look, so that a host looking
+// twice a second does not read the tty class folder each time. sysfs tells no watcher of
+// its changes, but the system makes and removes a device node for every tty that comes
+// and goes, and a made-up tree's class folder changes itself: both folders are watched.
+// Where a watch cannot be set, every look counts as a change; after 10 s without one the
+// next look counts as one too, for a change no watch saw.
+class tty_change_watch {
+ public:
+  ~tty_change_watch() { close_watch(); }
+  bool changed(const std::string& tty_class, const std::string& dev) {
+    const auto now = std::chrono::steady_clock::now();
+    if (fd_ < 0 || tty_class != tty_class_ || dev != dev_) {
+      watch(tty_class, dev);  // before the listing: a change after it is seen at the next look
+    } else if (!drain_events() && now - last_change_ < kLongestQuiet) {
+      return false;
+    }
+    last_change_ = now;
+    return true;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLongestQuiet{10};
+  static constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_ATTRIB;
+  void watch(const std::string& tty_class, const std::string& dev) {
+    close_watch();
+    tty_class_ = tty_class;
+    dev_ = dev;
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return;
+    if (::inotify_add_watch(fd_, tty_class.c_str(), kEvents) < 0 || ::inotify_add_watch(fd_, dev.c_str(), kEvents) < 0)
+      close_watch();
+  }
+  // Reads every event that waits; true when there was one.
+  bool drain_events() {
+    bool any = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        any = true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        close_watch();  // cannot tell any more
+        return true;
+      }
+      return any;
+    }
+  }
+  void close_watch() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  std::string tty_class_, dev_;
+  std::chrono::steady_clock::time_point last_change_{};
+};
+
+// The last resolution and the listing it was made from. Resolving every link at each
+// look was most of an idle program's work, so links are resolved again only when the
+// listing changed; the listing is read again only when the watch saw a change.
 struct enumeration_cache {
   std::mutex m;
   std::string root;
   std::vector<tty_entry> listing;
   enumeration resolved;
   bool valid = false;
+  tty_change_watch watch;
 };
 
 enumeration_cache& last_enumeration() {
@@ -164,10 +231,17 @@ enumeration_cache& last_enumeration() {
 
 std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls) {
   const std::string root = port_discovery_roots().sysfs;
-  auto listing = list_tty_class(root + "/class/tty");
-  if (!listing) return std::nullopt;
   enumeration_cache& cache = last_enumeration();
   std::lock_guard<std::mutex> lock(cache.m);
+  const std::string tty_class = root + "/class/tty";
+  const bool may_have_changed = cache.watch.changed(tty_class, port_discovery_roots().dev);
+  if (cache.valid && cache.root == root && !may_have_changed)
+    return cls == device_class::usb_serial ? cache.resolved.usb : cache.resolved.other;
+  auto listing = list_tty_class(tty_class);
+  if (!listing) {
+    cache.valid = false;
+    return std::nullopt;
+  }
   if (!cache.valid || cache.root != root || cache.listing != *listing) {
     cache.resolved = resolve_ttys(root, *listing);
     cache.root = root;
@@ -176,6 +250,8 @@ std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls)
   }
   return cls == device_class::usb_serial ? cache.resolved.usb : cache.resolved.other;
 }
+
+uint64_t tty_class_listings() { return listings.load(std::memory_order_relaxed); }
 
 std::string short_port_name(const std::string& name) { return short_port_name(name, port_discovery_roots().dev); }
 
