@@ -1,7 +1,6 @@
 #include "tessaro/ports/port_discovery.h"
 
 #include <dirent.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include "wire/tty_watch.h"
 
 namespace tessaro {
 
@@ -151,20 +152,24 @@ enumeration resolve_ttys(const fs::path& root, const std::vector<tty_entry>& lis
 }
 
 // Tells whether the ttys may have changed since the last look, so that a host looking
-// twice a second does not read the tty class folder each time. sysfs tells no watcher of
-// its changes, but the system makes and removes a device node for every tty that comes
-// and goes, and a made-up tree's class folder changes itself: both folders are watched.
-// Where a watch cannot be set, every look counts as a change; after 10 s without one the
+// twice a second does not read the tty class folder each time (see wire/tty_watch.h).
+// Where no watch can be set, every look counts as a change; after 10 s without one the
 // next look counts as one too, for a change no watch saw.
 class tty_change_watch {
  public:
-  ~tty_change_watch() { close_watch(); }
-  bool changed(const std::string& tty_class, const std::string& dev) {
+  ~tty_change_watch() { close_tty_watch(fd_); }
+  bool changed(const std::string& sysfs, const std::string& dev) {
     const auto now = std::chrono::steady_clock::now();
-    if (fd_ < 0 || tty_class != tty_class_ || dev != dev_) {
-      watch(tty_class, dev);  // before the listing: a change after it is seen at the next look
-    } else if (!drain_events() && now - last_change_ < kLongestQuiet) {
-      return false;
+    if (fd_ < 0 || sysfs != sysfs_ || dev != dev_) {
+      // Before the listing: a change after it is seen at the next look.
+      close_tty_watch(fd_);
+      sysfs_ = sysfs;
+      dev_ = dev;
+      fd_ = open_tty_watch(sysfs, dev);
+    } else {
+      const int events = drain_tty_watch(fd_);
+      if (events < 0) close_tty_watch(fd_);
+      if (events == 0 && now - last_change_ < kLongestQuiet) return false;
     }
     last_change_ = now;
     return true;
@@ -172,41 +177,8 @@ class tty_change_watch {
 
  private:
   static constexpr std::chrono::seconds kLongestQuiet{10};
-  static constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                      IN_MOVE_SELF | IN_ATTRIB;
-  void watch(const std::string& tty_class, const std::string& dev) {
-    close_watch();
-    tty_class_ = tty_class;
-    dev_ = dev;
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return;
-    if (::inotify_add_watch(fd_, tty_class.c_str(), kEvents) < 0 || ::inotify_add_watch(fd_, dev.c_str(), kEvents) < 0)
-      close_watch();
-  }
-  // Reads every event that waits; true when there was one.
-  bool drain_events() {
-    bool any = false;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        any = true;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN) {
-        close_watch();  // cannot tell any more
-        return true;
-      }
-      return any;
-    }
-  }
-  void close_watch() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
   int fd_ = -1;
-  std::string tty_class_, dev_;
+  std::string sysfs_, dev_;
   std::chrono::steady_clock::time_point last_change_{};
 };
 
@@ -234,7 +206,7 @@ std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls)
   enumeration_cache& cache = last_enumeration();
   std::lock_guard<std::mutex> lock(cache.m);
   const std::string tty_class = root + "/class/tty";
-  const bool may_have_changed = cache.watch.changed(tty_class, port_discovery_roots().dev);
+  const bool may_have_changed = cache.watch.changed(root, port_discovery_roots().dev);
   if (cache.valid && cache.root == root && !may_have_changed)
     return cls == device_class::usb_serial ? cache.resolved.usb : cache.resolved.other;
   auto listing = list_tty_class(tty_class);
