@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "wire/tty_names.h"
+#include "wire/tty_watch.h"
 
 namespace vz {
 
@@ -48,16 +49,36 @@ void device_change_watch::start(int rescan_ms) {
     notifier_ = new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { read_udev(); });
   }
+  rescan_ms_ = rescan_ms;
+  if (watch_folders_) folder_fd_ = tessaro::open_tty_watch(tessaro::sysfs_root_folder(), tessaro::device_root_folder());
+  if (folder_fd_ >= 0) {
+    folder_notifier_ = new QSocketNotifier(folder_fd_, QSocketNotifier::Read, this);
+    connect(folder_notifier_, &QSocketNotifier::activated, this, [this] { read_folder_events(); });
+  }
   last_ = snapshot_();
   udev_seen_ = false;
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { rescan(); });
-  timer_->start(rescan_ms);
+  timer_->start(folder_fd_ >= 0 ? std::max(rescan_ms, kWatchedRescanMs) : rescan_ms);
+}
+
+void device_change_watch::read_folder_events() {
+  if (tessaro::drain_tty_watch(folder_fd_) < 0) {
+    // The watch failed: the timer looks at its own interval from now on.
+    delete folder_notifier_;
+    folder_notifier_ = nullptr;
+    tessaro::close_tty_watch(folder_fd_);
+    if (timer_) timer_->setInterval(rescan_ms_);
+  }
+  rescan();
 }
 
 void device_change_watch::stop() {
   delete timer_;
   timer_ = nullptr;
+  delete folder_notifier_;
+  folder_notifier_ = nullptr;
+  tessaro::close_tty_watch(folder_fd_);
   delete notifier_;
   notifier_ = nullptr;
   if (monitor_) udev_monitor_unref(monitor_);

@@ -1,7 +1,9 @@
 // Notices that devices came or went, in place of the window system's device-change
-// message: a udev monitor read through a socket notifier on the GUI thread, and a
-// periodic rescan of the serial devices for systems where no udev events arrive (no udev
-// daemon, containers). A change that both see is reported by udev only; one that the
+// message: a udev monitor read through a socket notifier on the GUI thread, and a rescan
+// of the serial devices for systems where no udev events arrive (no udev daemon,
+// containers). The rescan runs when a watch of the tty class and device folders saw an
+// entry come or go, and at the timer's interval only where no such watch can be set
+// (with one, every 10 s at the most, for a change it missed). A change that both see is reported by udev only; one that the
 // rescan and a late udev event both report lands in the same burst, which the
 // connection manager folds into one.
 #pragma once
@@ -37,8 +39,12 @@ class device_change_watch : public QObject {
   void stop();
   bool udev_active() const { return monitor_ != nullptr; }
 
-  // Where the rescan looks; tests give their own list.
-  void set_snapshot_source(snapshot_fn fn) { snapshot_ = std::move(fn); }
+  // Where the rescan looks; tests give their own list, which no folder watch follows.
+  void set_snapshot_source(snapshot_fn fn) {
+    snapshot_ = std::move(fn);
+    watch_folders_ = false;
+  }
+  bool folders_watched() const { return folder_fd_ >= 0; }
 
   // One rescan: reports a change of the device list unless a udev event arrived since
   // the previous rescan.
@@ -48,6 +54,8 @@ class device_change_watch : public QObject {
 
  private:
   void read_udev();
+  void read_folder_events();
+  static constexpr int kWatchedRescanMs = 10000;
 
   notice_fn on_change_;
   snapshot_fn snapshot_;
@@ -57,6 +65,10 @@ class device_change_watch : public QObject {
   struct udev_monitor* monitor_ = nullptr;
   QSocketNotifier* notifier_ = nullptr;
   QTimer* timer_ = nullptr;
+  int rescan_ms_ = 1000;
+  bool watch_folders_ = true;
+  int folder_fd_ = -1;
+  QSocketNotifier* folder_notifier_ = nullptr;
 };
 
 }  // namespace vz

@@ -1,14 +1,27 @@
 #include "live/stream/stream_polling_timer.h"
 
+#include <algorithm>
+
 namespace vz {
 
-void stream_polling_on_timer::set_polling(bool on) {
+taction_timer* stream_polling_on_timer::bound_timer() const {
   taction_timers& timers = timers_();
   const taction_subscriber* s = timers.find_subscriber(kStreamPollingSubscriber);
-  taction_timer* t = s ? find_action_timer(timers, s->timer_id) : nullptr;
+  return s ? find_action_timer(timers, s->timer_id) : nullptr;
+}
+
+void stream_polling_on_timer::set_polling(bool on) {
+  taction_timer* t = bound_timer();
   if (!t) return;
   if (on) t->add_callback(polling_);
   else t->remove_callback(polling_);
+  note_beat();
+}
+
+void stream_polling_on_timer::note_beat() {
+  const taction_timer* t = bound_timer();
+  const bool on = t && std::find(t->callbacks().begin(), t->callbacks().end(), polling_) != t->callbacks().end();
+  set_stream_beat_interval(on ? t->interval_ms() : 0);
 }
 
 }  // namespace vz

@@ -17,8 +17,12 @@ class stream_polling_on_timer final : public stream_polling_switch {
  public:
   stream_polling_on_timer(taction_timers& (*timers)(), action_callback polling) : timers_(timers), polling_(polling) {}
   void set_polling(bool on) override;
+  // Tells the stream processors how often the polling's beat comes now (its timer's
+  // interval, which the operator may change, or none while it is off its timer).
+  void note_beat();
 
  private:
+  taction_timer* bound_timer() const;
   taction_timers& (*timers_)();
   action_callback polling_;
 };

@@ -104,6 +104,17 @@ trobot_vodudoduz_parameters* device_of(int address) {
 
 }  // namespace
 
+namespace {
+std::atomic<int32_t> stream_beat_ms{0};
+}  // namespace
+
+void set_stream_beat_interval(int32_t interval_ms) { stream_beat_ms.store(interval_ms, std::memory_order_relaxed); }
+
+bool stream_beat_within_frame() {
+  const int32_t ms = stream_beat_ms.load(std::memory_order_relaxed);
+  return ms > 0 && ms <= kFrameDrainIntervalMs;
+}
+
 tstream_process_class::tstream_process_class(trobot_vodudoduz_parameters* owner, stream_wakeup* wakeup)
     : owner_(owner),
       wakeup_(wakeup),
@@ -221,9 +232,9 @@ void tstream_process_class::on_packet(uint16_t code, const void* record) {
         s.any_data = true;
       }
       if (r.realtime_stamp) time_sync().time_sync_sample(int64_t(r.timestamp_ms), pc_clock_ms());
-      // A position goes to the map at once rather than at the next polling beat; one
-      // request stands for all positions that come before the drain runs.
-      if (wakeup_ && !position_drain_asked_.exchange(true)) wakeup_->request_drain();
+      // A position goes to the map at once rather than at a polling beat slower than a
+      // frame; one request stands for all positions that come before the drain runs.
+      if (wakeup_ && !stream_beat_within_frame() && !position_drain_asked_.exchange(true)) wakeup_->request_drain();
       return;
     }
     case st::kBeaconsCoordinates:

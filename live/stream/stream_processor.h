@@ -40,6 +40,14 @@ class stream_polling_switch {
   virtual void set_polling(bool on) = 0;
 };
 
+// Whether the polling's beat comes at least once a display frame: then a position waits
+// for the beat's drain instead of asking for one of its own, which would wake the GUI
+// thread a second time for what the beat brings to the map in the same frame. The polling
+// sets it at each beat from its timer's interval and clears it when it leaves its timer.
+constexpr int32_t kFrameDrainIntervalMs = 16;
+void set_stream_beat_interval(int32_t interval_ms);  // 0: no beat
+bool stream_beat_within_frame();
+
 // The stream codes a processor registers, in the order of registration.
 extern const std::array<uint16_t, 27> kStreamCodes;
 

@@ -65,7 +65,12 @@ void drain_main_processor() {
   if (tstream_process_main* p = main_stream_processor()) p->drain();
 }
 
-void stream_polling() { stream_processors().drain_active(); }
+stream_polling_on_timer* polling_switch_in_use = nullptr;
+
+void stream_polling() {
+  stream_processors().drain_active();
+  if (polling_switch_in_use) polling_switch_in_use->note_beat();
+}
 
 // The close of the main window writes out every pending log line before the logs end. The
 // outputs' steps are theirs; the stream callbacks are registered when the live data is wired.
@@ -174,6 +179,7 @@ void wire_live() {
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
   static stream_polling_on_timer polling_switch(&action_timers, &stream_polling);
+  polling_switch_in_use = &polling_switch;
   stream_processors().set_polling_switch(&polling_switch);
   main_processor->register_stream_callbacks();
 

@@ -228,11 +228,12 @@ uint8_t port_open_by_name(const std::string& given) {
     traffic("Port open refused: " + given + " is not a tty device");
     return 0;
   }
+  // The known ports change under the lock (a port list made on another thread forgets the
+  // ports that went): the item found here must not be freed before it is used.
+  std::lock_guard<std::recursive_mutex> g(transaction_lock());
   auto& reg = port_registry();
   tserial_port_item* item = reg.find_or_add_serial_port(name);
   item->opened_by_name = name;
-
-  std::lock_guard<std::recursive_mutex> g(transaction_lock());
   busy_scope busy;
   if (item->handle_valid()) {
     item->close();

@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include "wire/tty_watch.h"
 
 namespace tessaro {
 
@@ -95,7 +99,10 @@ struct tty_entry {
   bool operator==(const tty_entry&) const = default;
 };
 
+std::atomic<uint64_t> listings{0};
+
 std::optional<std::vector<tty_entry>> list_tty_class(const std::string& tty_class) {
+  listings.fetch_add(1, std::memory_order_relaxed);
   DIR* dir = ::opendir(tty_class.c_str());
   if (!dir) return std::nullopt;
   std::vector<tty_entry> out;
@@ -144,15 +151,47 @@ enumeration resolve_ttys(const fs::path& root, const std::vector<tty_entry>& lis
   return out;
 }
 
-// The last resolution and the listing it was made from. The search looks twice a second
-// while no port is open; resolving every link each time was most of an idle program's
-// work, so links are resolved again only when the listing changed.
+// Tells whether the ttys may have changed since the last look, so that a host looking
+// twice a second does not read the tty class folder each time (see wire/tty_watch.h).
+// Where no watch can be set, every look counts as a change; after 10 s without one the
+// next look counts as one too, for a change no watch saw.
+class tty_change_watch {
+ public:
+  ~tty_change_watch() { close_tty_watch(fd_); }
+  bool changed(const std::string& sysfs, const std::string& dev) {
+    const auto now = std::chrono::steady_clock::now();
+    if (fd_ < 0 || sysfs != sysfs_ || dev != dev_) {
+      // Before the listing: a change after it is seen at the next look.
+      close_tty_watch(fd_);
+      sysfs_ = sysfs;
+      dev_ = dev;
+      fd_ = open_tty_watch(sysfs, dev);
+    } else {
+      const int events = drain_tty_watch(fd_);
+      if (events < 0) close_tty_watch(fd_);
+      if (events == 0 && now - last_change_ < kLongestQuiet) return false;
+    }
+    last_change_ = now;
+    return true;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLongestQuiet{10};
+  int fd_ = -1;
+  std::string sysfs_, dev_;
+  std::chrono::steady_clock::time_point last_change_{};
+};
+
+// The last resolution and the listing it was made from. Resolving every link at each
+// look was most of an idle program's work, so links are resolved again only when the
+// listing changed; the listing is read again only when the watch saw a change.
 struct enumeration_cache {
   std::mutex m;
   std::string root;
   std::vector<tty_entry> listing;
   enumeration resolved;
   bool valid = false;
+  tty_change_watch watch;
 };
 
 enumeration_cache& last_enumeration() {
@@ -164,10 +203,17 @@ enumeration_cache& last_enumeration() {
 
 std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls) {
   const std::string root = port_discovery_roots().sysfs;
-  auto listing = list_tty_class(root + "/class/tty");
-  if (!listing) return std::nullopt;
   enumeration_cache& cache = last_enumeration();
   std::lock_guard<std::mutex> lock(cache.m);
+  const std::string tty_class = root + "/class/tty";
+  const bool may_have_changed = cache.watch.changed(root, port_discovery_roots().dev);
+  if (cache.valid && cache.root == root && !may_have_changed)
+    return cls == device_class::usb_serial ? cache.resolved.usb : cache.resolved.other;
+  auto listing = list_tty_class(tty_class);
+  if (!listing) {
+    cache.valid = false;
+    return std::nullopt;
+  }
   if (!cache.valid || cache.root != root || cache.listing != *listing) {
     cache.resolved = resolve_ttys(root, *listing);
     cache.root = root;
@@ -176,6 +222,8 @@ std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls)
   }
   return cls == device_class::usb_serial ? cache.resolved.usb : cache.resolved.other;
 }
+
+uint64_t tty_class_listings() { return listings.load(std::memory_order_relaxed); }
 
 std::string short_port_name(const std::string& name) { return short_port_name(name, port_discovery_roots().dev); }
 

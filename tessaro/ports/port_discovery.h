@@ -36,6 +36,9 @@ struct port_device {
 // The present ttys of the class in a stable order (natural order of their names);
 // nullopt when the tty class of sysfs cannot be read.
 std::optional<std::vector<port_device>> enumerate_port_devices(device_class cls);
+// How often the tty class folder was read (process-wide): the enumeration reads it again
+// only when a tty may have come or gone.
+uint64_t tty_class_listings();
 
 // The name rules of wire/tty_names.h under the device folder of the walk: what a host
 // passes to opening by name as a short name, and the device node of a short name.

@@ -175,6 +175,7 @@ uint8_t kv_select_port_single_exchange(uint8_t index) {
 }
 
 uint8_t kv_select_port_by_name_single_exchange(const char* name) {
+  std::lock_guard<std::recursive_mutex> g(tessaro::transaction_lock());
   const int index = tessaro::find_listed_port(tessaro::name_from_field(name));
   return index < 0 ? 0 : kv_select_port_single_exchange(uint8_t(index));
 }

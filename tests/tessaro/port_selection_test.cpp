@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -132,6 +133,41 @@ TEST_F(port_selection, the_next_look_sees_ttys_that_came_went_or_were_replaced) 
   auto other = enumerate_port_devices(device_class::other_serial);
   ASSERT_TRUE(other.has_value());
   EXPECT_EQ(other->size(), 1u);
+}
+
+// A host looks for new units twice a second: the folder is read again only when a tty
+// came or went (its class entry or its device node), and what came is seen at that look.
+TEST_F(port_selection, the_tty_class_folder_is_read_again_only_when_a_tty_came_or_went) {
+  auto usb_count = [] { return enumerate_port_devices(device_class::usb_serial).value().size(); };
+  ASSERT_EQ(usb_count(), 3u);
+  const uint64_t read = tty_class_listings();
+  port_list_buffer list;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(usb_count(), 3u);
+    ASSERT_EQ(kv_get_ports_list(&list), 1);
+  }
+  EXPECT_EQ(tty_class_listings(), read) << "nothing came or went";
+
+  struct change_case {
+    const char* what;
+    std::function<void()> make;
+    size_t usb_after;
+  };
+  sim_port later;
+  const std::vector<change_case> cases = {
+      {"a unit came", [&] { tree.add_usb({"ttyACM3", "STMicroelectronics", "STM32 Virtual ComPort", ""}); }, 4},
+      {"a unit went", [&] { tree.remove("ttyACM3"); }, 3},
+      {"a device node came", [&] { tree.add_node("ttyUSB9", later.link.slave_path()); }, 3},
+  };
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const uint64_t before = tty_class_listings();
+    EXPECT_EQ(usb_count(), c.usb_after);
+    EXPECT_EQ(tty_class_listings(), before + 1);
+    EXPECT_EQ(usb_count(), c.usb_after);
+    EXPECT_EQ(tty_class_listings(), before + 1) << "read once for one change";
+  }
 }
 
 TEST_F(port_selection, names_map_to_paths_and_numbers) {
@@ -495,6 +531,39 @@ TEST_F(port_selection, the_port_list_answers_while_an_exchange_waits_out_a_silen
   EXPECT_EQ(entry_name(list.entries[2]), "ttyACM3");
   EXPECT_EQ(kv_ports_list_changed(), 0);
   EXPECT_EQ(identity_type(), 24);
+}
+
+// A name opened on one thread while the list is made on another: the list forgets a
+// named port whose device is not there, so the opener must find or add its port under the
+// same lock as the list, or it writes into a port the list has just freed (the address
+// sanitizer's heap-use-after-free; without it, a torn list or a crash).
+TEST_F(port_selection, opening_by_name_and_listing_on_two_threads_keep_the_known_ports_whole) {
+  port_list_buffer list;
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> opened{0}, listed{0};
+  std::thread opener([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string name = "pts/9" + std::to_string(100 + i % 50);  // no such device
+      if (robot_port_open_by_name(name.c_str())) ++opened;
+      ++listed;
+    }
+  });
+  int lists = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((lists < 2000 || listed < 2000) && std::chrono::steady_clock::now() < end) {
+    ASSERT_EQ(kv_get_ports_list(&list), 1);
+    ++lists;
+  }
+  stop = true;
+  opener.join();
+  EXPECT_EQ(opened, 0) << "a name with no device behind it opened";
+  ASSERT_EQ(kv_get_ports_list(&list), 1);
+  std::vector<std::string> names;
+  for (const port_list_entry& e : list.entries)
+    if (e.state != 255) names.push_back(entry_name(e));
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyACM1", "ttyACM2"})) << "the absent names are forgotten";
+  for (const auto& p : port_registry().serial_ports) EXPECT_EQ(p->port_name.rfind("pts/9", 0), std::string::npos);
 }
 
 TEST_F(port_selection, raw_bytes_are_queued_for_the_named_port) {

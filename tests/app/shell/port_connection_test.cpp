@@ -354,6 +354,55 @@ TEST_F(port_connection_test, the_rescan_timer_notices_a_new_port_from_the_event_
   EXPECT_EQ(count, 1);
 }
 
+// With the folders watched the rescan timer is slow (10 s and more): a port that comes or
+// goes is noticed from the watch's event, long before the timer's next look.
+TEST_F(port_connection_test, a_watched_tty_folder_tells_of_a_port_that_came_or_went_without_the_timer) {
+  namespace fs = std::filesystem;
+  const fs::path sys = fs::path(folder.path()) / "watched" / "sys";
+  const fs::path dev = fs::path(folder.path()) / "watched" / "dev";
+  fs::create_directories(sys / "class" / "tty");
+  fs::create_directories(dev);
+  // The watch and its snapshots look where the program's environment points.
+  struct made_up_roots {
+    made_up_roots(const fs::path& sys, const fs::path& dev) {
+      set("TESSARO_SYSFS_ROOT", sys.string(), 0);
+      set("TESSARO_DEV_ROOT", dev.string(), 1);
+    }
+    ~made_up_roots() {
+      restore("TESSARO_SYSFS_ROOT", 0);
+      restore("TESSARO_DEV_ROOT", 1);
+    }
+    void set(const char* name, const std::string& value, int i) {
+      const char* old = std::getenv(name);
+      had[i] = old != nullptr;
+      if (old) saved[i] = old;
+      ::setenv(name, value.c_str(), 1);
+    }
+    void restore(const char* name, int i) {
+      if (had[i]) ::setenv(name, saved[i].c_str(), 1);
+      else ::unsetenv(name);
+    }
+    bool had[2]{};
+    std::string saved[2];
+  } roots(sys, dev);
+  int count = 0;
+  device_change_watch watch([&] { ++count; });
+  watch.start(60000);
+  ASSERT_TRUE(watch.folders_watched());
+  auto wait_for = [&](int n) {
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    while (count < n && waited.elapsed() < 10000) loop.processEvents(QEventLoop::AllEvents, 20);
+    return count;
+  };
+  fs::create_directories(sys / "class" / "tty" / "ttyACM0" / "device");
+  EXPECT_GE(wait_for(1), 1) << "a port came";
+  const int before = count;
+  fs::remove_all(sys / "class" / "tty" / "ttyACM0");
+  EXPECT_GT(wait_for(before + 1), before) << "the port went";
+}
+
 TEST_F(port_connection_test, the_snapshot_lists_ttys_with_a_device_behind_them) {
   namespace fs = std::filesystem;
   const fs::path tty = fs::path(folder.path()) / "class" / "tty";

@@ -44,4 +44,28 @@ TEST(stream_polling_on_timer, the_polling_leaves_and_rejoins_the_timer_its_subsc
   g_timers = nullptr;
 }
 
+// The stream processors learn how often the beat comes: from the timer the polling is on,
+// with the interval the operator gave it, and none while it is off its timer.
+TEST(stream_polling_on_timer, the_beat_within_a_frame_follows_the_polling_timer_and_its_interval) {
+  taction_timers timers;
+  g_timers = &timers;
+  stream_polling_on_timer polling_switch(&the_timers, &polling);
+  ASSERT_TRUE(timers.subscribe(kStreamPollingTimer, &polling, kStreamPollingSubscriber, "Stream polling"));
+  polling_switch.set_polling(true);
+  EXPECT_TRUE(stream_beat_within_frame()) << "10 ms";
+  polling_switch.set_polling(false);
+  EXPECT_FALSE(stream_beat_within_frame()) << "off its timer";
+  polling_switch.set_polling(true);
+  find_action_timer(timers, kStreamPollingTimer)->set_interval(40);
+  polling_switch.note_beat();
+  EXPECT_FALSE(stream_beat_within_frame()) << "40 ms is slower than a frame";
+  find_action_timer(timers, kStreamPollingTimer)->set_interval(10);
+  ASSERT_TRUE(timers.rebind_subscriber(kStreamPollingSubscriber, 1));
+  polling_switch.set_polling(true);  // joins timer 1 (1000 ms)
+  EXPECT_FALSE(stream_beat_within_frame()) << "moved to a slow timer";
+  polling_switch.set_polling(false);
+  g_timers = nullptr;
+  set_stream_beat_interval(0);
+}
+
 }  // namespace

@@ -83,20 +83,31 @@ TEST_F(stream_processor, sniffer_packets_wrap_the_ring_and_each_asks_for_a_drain
   EXPECT_EQ(p.sniffer_records, 8);
 }
 
-// Positions ask for a drain as they come, so that the map need not wait for the polling's
-// next beat: one request until the drain has run, however many positions come before it.
-TEST_F(stream_processor, positions_ask_for_one_drain_until_it_ran) {
-  counting_wakeup wakeup;
-  recording_processor p(nullptr, &wakeup);
-  for (uint16_t code : {0x0001, 0x0011, 0x0081}) {
-    SCOPED_TRACE(code);
-    const int before = wakeup.count.load();
-    for (int i = 0; i < 5; ++i) feed(p, code, rovik_coordinates{});
-    EXPECT_EQ(wakeup.count.load(), before + 1);
-    p.drain();
-    EXPECT_EQ(p.positions.size(), 5u);
-    p.positions.clear();
+// Positions ask for a drain as they come, so that the map need not wait for a polling
+// beat slower than a frame: one request until the drain has run, however many positions
+// come before it. A beat within a frame drains them itself: no request of their own, which
+// would wake the GUI thread twice for one frame's positions.
+TEST_F(stream_processor, positions_ask_for_one_drain_until_it_ran_unless_the_beat_comes_within_a_frame) {
+  struct beat_case {
+    int32_t beat_ms;
+    int asks;
+  };
+  for (const beat_case c : {beat_case{0, 1}, beat_case{100, 1}, beat_case{kFrameDrainIntervalMs + 1, 1},
+                            beat_case{kFrameDrainIntervalMs, 0}, beat_case{10, 0}}) {
+    set_stream_beat_interval(c.beat_ms);
+    counting_wakeup wakeup;
+    recording_processor p(nullptr, &wakeup);
+    for (uint16_t code : {0x0001, 0x0011, 0x0081}) {
+      SCOPED_TRACE(testing::Message() << "beat " << c.beat_ms << " ms, code " << code);
+      const int before = wakeup.count.load();
+      for (int i = 0; i < 5; ++i) feed(p, code, rovik_coordinates{});
+      EXPECT_EQ(wakeup.count.load(), before + c.asks);
+      p.drain();
+      EXPECT_EQ(p.positions.size(), 5u);
+      p.positions.clear();
+    }
   }
+  set_stream_beat_interval(0);
 }
 
 TEST_F(stream_processor, debug_records_wait_for_a_packet_that_raises_any_data) {
