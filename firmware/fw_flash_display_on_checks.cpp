@@ -13,5 +13,8 @@ void fw_flash_display_on_checks::clear_note() { window_().info().clear_message(&
 void fw_flash_display_on_checks::repaint_now() {
   if (repaint_) repaint_();
 }
+void fw_flash_display_on_checks::show_marks_now() {
+  if (marks_) marks_();
+}
 
 }  // namespace vz

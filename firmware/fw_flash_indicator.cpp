@@ -414,6 +414,15 @@ void fw_flash_indicator::refresh() {
   fw_flash_bands_update();
 }
 
+void fw_flash_indicator::progress_moved() {
+  refresh();
+  try {
+    flash_links().display->show_marks_now();
+  } catch (const std::exception& e) {
+    fail_log("progress marks", e.what());
+  }
+}
+
 int32_t fw_flash_indicator::derive_state(bool active, double now) {
   if (active) {
     return set(run_.progress_change_time) && now - run_.progress_change_time > kStallSeconds ? fw_flash_stalled

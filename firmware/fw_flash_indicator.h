@@ -103,6 +103,7 @@ class fw_flash_display {
   virtual void show_note(const std::string& text, double seconds, uint32_t colour) = 0;
   virtual void clear_note() = 0;
   virtual void repaint_now() = 0;  // repaints the main window and lets pending messages run
+  virtual void show_marks_now() {}  // the caption, status bar and wizard panel from the state now
 
  protected:
   ~fw_flash_display() = default;
@@ -177,6 +178,10 @@ class fw_flash_indicator {
   void dismiss();
   // Recomputes the state; the main window's periodic refresh calls it.
   void refresh();
+  // The write handled a block: the state is recomputed and every mark that shows the
+  // progress (caption, status bar, the wizard's panel) is redrawn from it at once, so none
+  // waits for its own timer and shows an older count.
+  void progress_moved();
 
   // ---- queries ----
   int32_t state() const { return state_; }

@@ -67,6 +67,7 @@ void fw_flash_of_indicator::wait_ms(int32_t ms) { fw_wait_ms(ms); }
 void fw_flash_of_indicator::flash_note(const std::string& text) { flash_indicator().note(text); }
 void fw_flash_of_indicator::flash_sticky_note(const std::string& text) { flash_indicator().sticky_note(text); }
 void fw_flash_of_indicator::flash_cut(const std::string& text) { flash_indicator().cut(text); }
+void fw_flash_of_indicator::flash_progress() { flash_indicator().progress_moved(); }
 
 bool fw_checks_of_program::image_window_ok(int32_t start, int32_t end, std::string& reason) {
   fw_window_link& window = *fw_links().window;

@@ -91,6 +91,8 @@ class fw_flash_link {
   virtual void flash_sticky_note(const std::string& text) { (void)text; }
   // The write was cut off by the link; the text says what was done and what is left.
   virtual void flash_cut(const std::string& text) { (void)text; }
+  // A block was handled: every mark of the write shows the new count at once.
+  virtual void flash_progress() {}
 };
 
 class fw_network_link {
@@ -174,6 +176,7 @@ class fw_flash_of_indicator : public fw_flash_link {
   void flash_note(const std::string& text) override;
   void flash_sticky_note(const std::string& text) override;
   void flash_cut(const std::string& text) override;
+  void flash_progress() override;
 };
 
 class fw_checks_of_program : public fw_checks_link {

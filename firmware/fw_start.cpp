@@ -281,10 +281,16 @@ void fw_register_busy_predicates() {
 
 bool fw_progress_known() { return fw_write_progress().block_count > 0 && fw_write_progress().current_block >= 0; }
 
+// The one percentage of the running write: the wizard's bar, the caption, the bands and the
+// status bar all show it, so they agree at every block. Block c handled means c + 1 blocks
+// of n, the same count the block texts give.
 int32_t fw_progress_percent() {
-  const int32_t n = fw_write_progress().block_count, c = fw_write_progress().current_block;
+  const fw_write_progress_record& progress = fw_write_progress();
+  const int32_t n = progress.block_count, c = progress.current_block;
   if (n <= 0 || c < 0) return 0;
-  const long p = std::lround(float(c + 1) * 100.0f / float(n));
+  float share = float(c + 1) * 100.0f / float(n);
+  if (progress.target_address == 255 && !progress.group_run) share *= 0.9f;
+  const long p = std::lround(share);
   return int32_t(p < 0 ? 0 : p > 100 ? 100 : p);
 }
 

@@ -123,6 +123,7 @@ void trobot_async_firmware_update::begin_broadcast(const char* note) {
   get_async_queue()->exclusive = true;
   target_address = device->request_address();
   requests_state().firmware_job_device = int32_t(target_address);
+  fw_write_progress().target_address = int32_t(target_address);
   fw_verify_begin(fw_job_device_name(), fw_file_short_name(), 0, false, note);
   fw_write_progress().clear_device_states();
 }

@@ -80,14 +80,6 @@ std::string fw_block_label(int32_t current_block, int32_t block_count) {
   return ml_string(s_fwuf_writing_buffer) + fw_count_text(current_block + 1, block_count);
 }
 
-int32_t fw_block_percent(int32_t current_block, int32_t block_count, uint32_t target_address) {
-  if (block_count <= 0) return -1;
-  double percent = double(current_block) / block_count * 100.0;
-  if (target_address == 255) percent *= 0.9;
-  if (percent == 0) return -1;
-  return int32_t(std::lround(percent));
-}
-
 trobot_async_firmware_update::trobot_async_firmware_update(trobot_vodudoduz_parameters* device)
     : trobot_async_any_modbus_item(device, false) {
   timeout_s = kQueueTimeoutS;
@@ -163,6 +155,7 @@ void trobot_async_firmware_update::show_round_block_progress() {
   fw_window_link& window = *fw_links().window;
   const fw_write_progress_record& p = fw_write_progress();
   window.show_block_progress(fw_block_label(current_block, p.block_count), -1);
+  fw_links().flash->flash_progress();
   if (handled_this_round) {
     // Painting a strip for every block would slow the write: every 4th block (every
     // 20th for the fast unit on the port) and the last 20.
@@ -265,7 +258,8 @@ void trobot_async_firmware_update::write_single() {
     }
     ++sent;
     fw_verify_block(i, uint32_t(image_start + offset), block, length);
-    window.show_block_progress(fw_block_label(i, block_count), fw_block_percent(i, block_count, target_address));
+    window.show_block_progress(fw_block_label(i, block_count), fw_progress_percent());
+    flash.flash_progress();
     fw_process_messages();
   }
 
@@ -317,6 +311,7 @@ bool trobot_async_firmware_update::take_port_and_queue(const std::string& own_po
   get_async_queue()->exclusive = true;
   target_address = device->request_address();
   requests_state().firmware_job_device = int32_t(target_address);
+  fw_write_progress().target_address = int32_t(target_address);
   start_port_text = own_port.empty() ? device_port_text(device) : own_port;
   start_version_text = device->version_known ? version_text_or_unknown(device->firmware_major, device->firmware_minor,
                                                                         device->firmware_build)

@@ -141,7 +141,5 @@ void fw_copy_image_block(int32_t offset, uint8_t* block);
 std::string fw_count_text(int32_t n, int32_t total);
 // The block text of the window: "Writing buffer: packet 0007/0120".
 std::string fw_block_label(int32_t current_block, int32_t block_count);
-// The progress bar position after a block: -1 leaves it; the unit on the port stops at 90.
-int32_t fw_block_percent(int32_t current_block, int32_t block_count, uint32_t target_address);
 
 }  // namespace vz

@@ -25,6 +25,9 @@ struct fw_write_progress_record {
   int32_t current_block = -1;
   int32_t round = -1;  // -1 while no round-based write runs
   bool group_run = false;
+  // The request address of the device being written; 255 is the unit on the port, whose
+  // share of the progress ends at 90 %: its restart after the blocks is the rest.
+  int32_t target_address = -1;
   // [0]: each block's current status (0 not written, 1..99 share of the devices holding
   // it, 100 written); [1..8]: what rounds 1..8 reached.
   std::array<std::vector<uint8_t>, kFwRounds + 1> block_status;

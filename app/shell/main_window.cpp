@@ -375,6 +375,11 @@ void Tmainform::refresh_flash_band() {
     firmware.flash_journal("refresh", e.what());
   }
   window_links().bench_lock->tick();
+  show_flash_marks();
+}
+
+void Tmainform::show_flash_marks() {
+  firmware_update_view& firmware = *window_links().firmware;
   const std::string band = firmware.flash_band_text(statusbar_->font(), statusbar_->width() - 12);
   if (!band.empty()) {
     const QString text = QString::fromStdString(band);

@@ -63,6 +63,8 @@ class Tmainform : public QMainWindow {
   void show_cursor_position(double x, double y, double z);
   void set_status_text8(const QString& text);
   void refresh_flash_band();
+  // The status bar's band and the caption's mark from the flash indicator as it stands.
+  void show_flash_marks();
   // 0 Russian, 1 English; with apply every window follows at once.
   void main_window_set_language(int language, bool apply);
 

@@ -23,6 +23,7 @@
 #include "base/queue/exchange_worker.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
+#include "base/state/ports_left.h"
 #include "base/strings/string_table.h"
 #include "base/util/scoped_flag.h"
 #include "wire/tty_names.h"
@@ -175,6 +176,17 @@ std::string port_name_for_library(const std::string& name) {
   if (!::realpath(name.c_str(), resolved)) return {};
   return tessaro::is_tty_device_path(resolved) ? std::string(resolved) : std::string();
 }
+
+namespace {
+
+// The name the library gives a port in its list and texts (pts/3, ttyACM0) for a name as
+// the operator gives it: a path, a link to follow, or that short name itself.
+std::string short_port_name(const std::string& name) {
+  const std::string target = port_name_for_library(name);
+  return target.rfind("/dev/", 0) == 0 ? target.substr(5) : target;
+}
+
+}  // namespace
 
 bool port_name_acceptable(const std::string& name) {
   if (name.empty()) return true;
@@ -391,7 +403,15 @@ void port_menu_apply(int32_t tag) {
 void port_choose_serial(const std::string& name, bool close_first) {
   when_port_free([name, close_first] {
     port_connection_state& s = port_connection();
-    if (s.udp_mode || close_first) robot_port_close();
+    // The serial port left for another named one is closed, and the program opens it
+    // by itself no more: left open, or opened again as a unit on a port of its own, it
+    // would stay on beside the chosen modem.
+    const std::string chosen = name.empty() ? std::string() : short_port_name(name);
+    const std::string left = !s.udp_mode && robot_port_opened() ? modem_port_name() : std::string();
+    const bool leaves_open_port = !chosen.empty() && !left.empty() && chosen != left;
+    if (s.udp_mode || close_first || leaves_open_port) robot_port_close();
+    if (leaves_open_port) note_port_left(left);
+    take_port_back(chosen);
     s.udp_mode = false;
     s.chosen_port_name = name;
     tell_unit_silence(unit_silence::port_gone);

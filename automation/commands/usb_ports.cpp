@@ -22,6 +22,7 @@
 #include "base/queue/async_queue_hold.h"
 #include "base/queue/exchange_worker.h"
 #include "base/settings/global_params.h"
+#include "base/state/ports_left.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/blocks/network_gates.h"
@@ -293,7 +294,7 @@ bool probe_for_modem(prefer_state& p, trobot_vodudoduz_parameters& d0,
   if (silence_spent_this_tick()) return false;
   std::vector<usb_port_entry> idle;
   for (const auto& e : entries)
-    if (!is_bound_port(e) && !port_is_known_unit(e.name)) idle.push_back(e);
+    if (!is_bound_port(e) && !port_is_known_unit(e.name) && !port_was_left(e.name)) idle.push_back(e);
   queue_hold hold;
   if (!hold.held()) return false;
   bool switched = false;
@@ -362,7 +363,7 @@ void trial(prefer_state& p, trobot_vodudoduz_parameters& d0, const std::vector<u
       auto it = by_index.find(i);
       if (it == by_index.end()) continue;
       const usb_port_entry& e = *it->second;
-      if (is_bound_port(e) || port_is_known_unit(e.name) || was_probed(e.name)) continue;
+      if (is_bound_port(e) || port_is_known_unit(e.name) || was_probed(e.name) || port_was_left(e.name)) continue;
       candidate = e.name;
       p.trial_cursor = (i + 1) % kEntries;
     }
@@ -391,7 +392,8 @@ void hold_pass(hold_state& h, bool stay) {
   const std::string chosen = trim_command_text(port_connection().chosen_port_name);
   std::vector<usb_port_entry> idle;
   for (const auto& e : *entries) {
-    if (is_bound_port(e) || port_used_by_device(e.name)) continue;
+    // A port the operator left for another is not opened again behind his back.
+    if (is_bound_port(e) || port_used_by_device(e.name) || port_was_left(e.name)) continue;
     // A port the operator named is his: the hold never pins a board there.
     if ((!chosen.empty() && same_name(chosen, e.name)) ||
         (state().operator_latch && same_name(state().operator_port, e.name)))
@@ -536,6 +538,7 @@ void cmd_usbconnect(const std::string& raw) {
                                   " (no such port / not connectable) - run \"usbscan\" to list ports");
     state().operator_latch = true;
     state().operator_port = bound_port_name();
+    take_port_back(state().operator_port);
     journal("USBCONNECT: user bound the Vodudoduz to " + arg);
     write_command_result("OK usbconnect: switched to " + arg + " - run \"status\" to see who lives there");
   } catch (const std::exception& e) {

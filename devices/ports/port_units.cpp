@@ -7,6 +7,7 @@
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
+#include "base/state/ports_left.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/main_modem_guard.h"
 #include "devices/links/device_links.h"
@@ -210,6 +211,10 @@ bool tport_units::refresh_ext_usb_units() {
   std::vector<listed_port> ports;
   const bool listed = ports_.read_ports(ports);
   if (listed) {
+    std::vector<std::string> names;
+    for (const listed_port& p : ports)
+      if (p.state != 255) names.push_back(p.name);
+    forget_left_ports_not_listed(names);
     trobot_vodudoduz_parameters* d0 = list_.device0();
     if (!d0 || !d0->active) {
       if (!units.empty()) {
@@ -225,7 +230,8 @@ bool tport_units::refresh_ext_usb_units() {
       const auto used = std::count_if(ports.begin(), ports.end(), [](const listed_port& p) { return p.state != 255; });
       if (used >= 2) {
         for (const listed_port& p : ports) {
-          if (p.state != 0) continue;
+          // A port the operator left for another is no unit of the program's any more.
+          if (p.state != 0 || port_was_left(p.name)) continue;
           if (auto* found = find_port_unit(p.name)) {
             // A unit marked for recycling (after its reset, or left unnamed after its
             // re-asks) is dropped now and made anew at the next rescan.

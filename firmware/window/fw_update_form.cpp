@@ -501,6 +501,7 @@ bool Tfw_update_form::fw_update_enter_stage(fw_update_stage stage) {
       state_.abort = false;
       fw_write_progress().block_count = 0;
       fw_write_progress().current_block = -1;
+      fw_write_progress().target_address = -1;
       fw_refresh_msg_panel(true);
       QCoreApplication::processEvents();
       fw_com_timeouts_flash();

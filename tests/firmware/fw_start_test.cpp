@@ -224,6 +224,23 @@ TEST(fw_progress, percent_and_texts_follow_the_current_block) {
     EXPECT_EQ(fw_progress_known(), r.known) << r.n << " " << r.c;
     EXPECT_EQ(fw_block_fraction_text(), r.fraction);
   }
+  // The unit on the port (address 255) gives the last tenth to its restart, unless it
+  // hands the blocks on to many devices; any other device goes to 100 %.
+  struct share_row {
+    int32_t address, n, c;
+    bool group;
+    int32_t percent;
+  };
+  for (const share_row& r : {share_row{255, 4, 0, false, 23}, share_row{255, 4, 3, false, 90},
+                             share_row{255, 64, 47, false, 68}, share_row{255, 4, 3, true, 100},
+                             share_row{3, 4, 3, false, 100}, share_row{3, 64, 47, false, 75}}) {
+    fw_write_progress().target_address = r.address;
+    fw_write_progress().group_run = r.group;
+    fw_write_progress().block_count = r.n;
+    fw_write_progress().current_block = r.c;
+    EXPECT_EQ(fw_progress_percent(), r.percent) << r.address << " " << r.n << " " << r.c << " " << r.group;
+  }
+  fw_write_progress() = {};
   fw_write_progress().block_count = 120;
   fw_write_progress().current_block = 6;
   EXPECT_EQ(fw_block_text(), "block 6 of 120");

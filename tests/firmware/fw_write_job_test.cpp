@@ -113,6 +113,7 @@ TEST_F(fw_write_job, the_units_port_is_held_for_the_write_and_given_back_after_s
   for (int cancel_at : {-1, 2}) {
     SCOPED_TRACE(cancel_at);
     window.labels.clear();
+    window.percents.clear();
     window.held_during.clear();
     window.exclusive_during.clear();
     window.done.clear();
@@ -133,9 +134,15 @@ TEST_F(fw_write_job, the_units_port_is_held_for_the_write_and_given_back_after_s
     if (cancel_at >= 0) {
       EXPECT_EQ(window.labels.size(), size_t(cancel_at));
     }
+    // The bar counts the blocks handled, as the label does; the unit on the port's share
+    // ends at 90 %, its restart being the rest.
+    if (cancel_at < 0) {
+      const std::vector<int32_t> shares =
+          unit.request_address() == 255 ? std::vector<int32_t>{23, 45, 68, 90} : std::vector<int32_t>{25, 50, 75, 100};
+      EXPECT_EQ(window.percents, shares);
+      EXPECT_EQ(window.labels.back(), "Writing buffer: packet 0004/0004");
+    }
   }
-  // The unit on the port stops the bar at 90 % while its blocks go.
-  EXPECT_EQ(fw_block_percent(3, 4, 255), 68);
   const auto hold = event_lines("firmware port hold");
   const auto release = event_lines("firmware port release");
   ASSERT_EQ(hold.size(), holds + 2);

@@ -8,12 +8,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/shell/main_window.h"
+#include "app/shell/status_bar.h"
 #include "base/settings/global_params.h"
 #include "base/util/program_folder.h"
 #include "devices/records/device_record.h"
@@ -21,6 +26,8 @@
 #include "firmware/firmware_verification.h"
 #include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_post_update_defaults.h"
+#include "firmware/fw_start.h"
+#include "firmware/fw_write_progress.h"
 #include "firmware/window/fw_update_form.h"
 #include "journeys/journey.h"
 #include "support/hex_image.h"
@@ -148,6 +155,99 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
     wizard->close();
   });
   EXPECT_EQ(rc, 0);
+}
+
+// What the operator reads of a running write, taken whenever the write lets events through:
+// the caption, the status bar, the wizard's panel, label and bar must all give the block
+// count and the percentage of that moment, never one of them a timer behind the others.
+struct progress_marks {
+  int samples = 0, percents_seen = 0;
+  std::vector<std::string> disagreements;
+
+  void take(journey::driver& d, vz::Tfw_update_form& wizard) {
+    const vz::fw_write_progress_record& p = vz::fw_write_progress();
+    if (p.block_count <= 0 || p.current_block < 0 || wizard.wizard().stage != vz::fw_stage_update) return;
+    ++samples;
+    const int percent = vz::fw_progress_percent();
+    const QString fraction = QString::fromStdString(vz::fw_block_fraction_text());
+    static const QRegularExpression banner("### FLASHING \\S* (\\d+)% - DO NOT DISCONNECT");
+    static const QRegularExpression band("block (\\d+/\\d+) \\((\\d+)%\\)");
+    static const QRegularExpression packet("packet (\\d+)/(\\d+)");
+    const auto check_percent = [&](const char* where, const QString& text, const QString& got) {
+      ++percents_seen;
+      if (got.toInt() != percent)
+        disagreements.push_back(std::string(where) + " says " + got.toStdString() + "% at block " +
+                                fraction.toStdString() + " (" + std::to_string(percent) + "%): " + text.toStdString());
+    };
+    const auto check_band = [&](const char* where, const QString& text) {
+      const auto m = band.match(text);
+      if (!m.hasMatch()) return;
+      if (m.captured(1) != fraction)
+        disagreements.push_back(std::string(where) + " says block " + m.captured(1).toStdString() + " at block " +
+                                fraction.toStdString() + ": " + text.toStdString());
+      check_percent(where, text, m.captured(2));
+    };
+    const auto check_banner = [&](const char* where, const QString& text) {
+      const auto m = banner.match(text);
+      if (m.hasMatch()) check_percent(where, text, m.captured(1));
+    };
+    check_banner("the caption", d.main()->windowTitle());
+    check_banner("the wizard's panel", wizard.fw_msg_label->text());
+    if (auto* m = dynamic_cast<vz::Tmainform*>(d.main()); m && m->statusbar_main()->simple_mode())
+      check_band("the status bar", m->statusbar_main()->simple_text());
+    const QString label = wizard.fw_update_label->text();
+    check_band("the wizard's text", label);
+    if (const auto m = packet.match(label); m.hasMatch() && m.captured(1).toInt() != p.current_block + 1)
+      disagreements.push_back("the wizard's text says packet " + m.captured(1).toStdString() + " at block " +
+                              fraction.toStdString());
+    if (wizard.fw_update_progress->isVisible() && wizard.fw_update_progress->value() != percent)
+      check_percent("the wizard's bar", label, QString::number(wizard.fw_update_progress->value()));
+  }
+};
+
+// The write of a 256-block image to the device at the address, watched at every block.
+void progress_marks_agree_writing(int address, const std::string& file) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--fw-after", "3:8.67.0"};
+  progress_marks marks;
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    const std::string folder = vz::exe_folder() + "firmware";
+    fs::create_directories(folder);
+    const std::string image =
+        write_file(folder + "/" + file, testsupport::hex_text(kBeaconBase, testsupport::image_bytes(32 * 256)));
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    ASSERT_TRUE(
+        d.wait_until([&] { return d.device_ready(address) && !d.device_button(address).isNull(); }, 30000));
+    d.click_device(address);
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(address); }, 5000));
+    d.click_menu_item(d.menu_item("Firmware > Upload firmware"));
+    vz::Tfw_update_form* wizard = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (wizard = vz::fw_update_form()) && wizard->isVisible(); }, 15000));
+    ASSERT_TRUE(d.wait_until([&] { return wizard->fw_get_file() == image; }, 15000)) << wizard->fw_get_file();
+    QCheckBox* defaults = wizard->apply_default_after_update_check;
+    if (defaults->isChecked()) d.click(defaults, QPoint(6, defaults->height() / 2));
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { marks.take(d, *wizard); });
+    sampler.start(0);
+    d.click(wizard->next_button, wizard->next_button->rect().center());
+    EXPECT_TRUE(d.wait_until([&] { return wizard->wizard().stage == vz::fw_stage_done; }, 180000))
+        << "the write did not end: " << wizard->fw_update_label->text().toStdString();
+    sampler.stop();
+    EXPECT_TRUE(vz::fw_start_state().write_ok) << wizard->fw_update_label->text().toStdString();
+    wizard->close();
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_GT(marks.samples, 50) << "the write let too few events through to watch it";
+  EXPECT_GT(marks.percents_seen, 100);
+  EXPECT_TRUE(marks.disagreements.empty())
+      << marks.disagreements.size() << " of " << marks.samples << " looks disagree, the first: "
+      << marks.disagreements.front();
+}
+
+// Beacon 3 takes the write in rounds (the wizard's strips); the modem's plain write with its
+// bar shows the same one percentage (the write job's tests follow it block by block).
+TEST(journey, a_beacons_write_shows_the_same_progress_in_the_caption_status_bar_and_wizard_at_every_block) {
+  progress_marks_agree_writing(3, "Lumetor_4_9_v8670.hex");
 }
 
 }  // namespace

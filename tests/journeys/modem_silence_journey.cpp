@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPixmap>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,10 @@ void wait_for_the_network(journey::driver& d) {
         << a;
 }
 
-// Stops the modem for longer than the program needs to notice it, then lets it go on.
-void silence_then_answers(journey::driver& d, const std::string& port_shown) {
+// Stops the modem for longer than the program needs to notice it, then lets it go on. With
+// a picture name, the main window is kept as the operator sees the silence, for the
+// documentation.
+void silence_then_answers(journey::driver& d, const std::string& port_shown, const char* picture = nullptr) {
   wait_for_the_network(d);
   const QString not_answering = QString::fromStdString("Modem not answering: " + port_shown +
                                                        " - no device can be reached until it answers");
@@ -83,6 +87,8 @@ void silence_then_answers(journey::driver& d, const std::string& port_shown) {
     EXPECT_THAT(vz::device_state_text(r->state_code(), r), testing::HasSubstr("the modem does not answer")) << a;
     EXPECT_TRUE(unreachable_face(r->button->face)) << a << " shows " << std::hex << r->button->face;
   }
+  if (const char* pictures = std::getenv("VZ_JOURNEY_PICTURES"); pictures && picture)
+    d.main()->grab().save(QString(pictures) + "/" + picture);
   // It stays told as long as the silence lasts (the library's own reopening of a silent
   // serial port included), and the buttons stay grey through their blinking.
   const qint64 told_at = d.clock_ms();
@@ -113,7 +119,7 @@ void silence_then_answers(journey::driver& d, const std::string& port_shown) {
 TEST(journey, a_modem_that_stops_answering_on_its_serial_port_is_told_and_greys_the_device_bar_until_it_answers) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
-    silence_then_answers(d, d.sim().pty().substr(std::string("/dev/").size()));
+    silence_then_answers(d, d.sim().pty().substr(std::string("/dev/").size()), "modem_not_answering.png");
   });
   EXPECT_EQ(rc, 0);
 }

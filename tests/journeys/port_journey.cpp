@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstring>
+
 #include "app/shell/main_window.h"
 #include "app/shell/status_bar.h"
 #include "app/widgets/page_switch.h"
@@ -16,8 +18,26 @@
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "tessaro.h"
 
 namespace {
+
+// The port chooser of the Settings menu; a pty is not among the USB ports it finds, so the
+// operator types its path, as for any port not listed, and presses Connect.
+void connect_in_chooser(journey::driver& d, const std::string& pty) {
+  QAction* item = d.menu_item("Modem port...");
+  ASSERT_NE(item, nullptr) << "no port chooser in the menus";
+  d.close_dialogs_after(60000);  // the chooser stays open while the journey uses it
+  d.click_menu_item(item);
+  QWidget* chooser = nullptr;
+  ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 15000))
+      << "the port chooser did not open";
+  auto* path = chooser->findChild<QLineEdit*>("port_chooser_path");
+  auto* connect = chooser->findChild<QPushButton*>("port_chooser_connect");
+  ASSERT_TRUE(path && connect);
+  d.type(path, QString::fromStdString(pty));
+  d.click(connect, connect->rect().center());
+}
 
 TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_chooser) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
@@ -43,20 +63,7 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
         d.restart_sim({"--type", "48", "--fw", "8.66.0", "--device", "5:56:8.66.0"});
     ASSERT_TRUE(next.serving());
     const QString port = QString::fromStdString(next.pty().substr(std::string("/dev/").size()));
-    // The port chooser of the Settings menu; a pty is not among the USB ports it finds, so
-    // the operator types its path, as for any port not listed.
-    QAction* item = d.menu_item("Modem port...");
-    ASSERT_NE(item, nullptr) << "no port chooser in the menus";
-    d.close_dialogs_after(60000);  // the chooser stays open while the journey uses it
-    d.click_menu_item(item);
-    QWidget* chooser = nullptr;
-    ASSERT_TRUE(d.wait_until([&] { return (chooser = d.window("port_chooser")) != nullptr; }, 15000))
-        << "the port chooser did not open";
-    auto* path = chooser->findChild<QLineEdit*>("port_chooser_path");
-    auto* connect = chooser->findChild<QPushButton*>("port_chooser_connect");
-    ASSERT_TRUE(path && connect);
-    d.type(path, QString::fromStdString(next.pty()));
-    d.click(connect, connect->rect().center());
+    ASSERT_NO_FATAL_FAILURE(connect_in_chooser(d, next.pty()));
     // Under a parallel run another program's pty may take the lost port's name at once; a
     // port that comes back under a known name is an extra unit, listed after the modem.
     EXPECT_TRUE(d.wait_until(
@@ -67,6 +74,41 @@ TEST(journey, a_lost_modem_is_shown_and_another_port_is_chosen_from_the_port_cho
         30000))
         << d.status_text(0).toStdString();
     EXPECT_TRUE(d.wait_until([&] { return !d.device_button(5).isNull(); }, 30000)) << "the new modem's beacon";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The operator leaves a modem that still answers for another one: the port left is closed
+// and stays so. It is no unit of the program's on a port of its own, the status bar names
+// the chosen modem alone, and the first modem going away afterwards changes nothing.
+TEST(journey, the_port_left_for_another_modem_is_closed_and_no_longer_shown) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected: Modem"); }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 30000));
+    testsupport::devsim_process& first = d.sim();  // stays running beside the second
+    testsupport::devsim_process& next = d.restart_sim({"--type", "48", "--fw", "8.66.0", "--device", "5:56:8.66.0"});
+    ASSERT_TRUE(next.serving());
+    const QString chosen = "Connected: Modem (" + QString::fromStdString(next.pty().substr(5)) + ")";
+    ASSERT_NO_FATAL_FAILURE(connect_in_chooser(d, next.pty()));
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0) == chosen && d.device_ready(5); }, 30000))
+        << d.status_text(0).toStdString();
+    const qint64 chosen_at = d.clock_ms();
+    while (d.clock_ms() - chosen_at < 8000) {
+      d.run_for(250);
+      ASSERT_EQ(d.status_text(0), chosen) << "after " << d.clock_ms() - chosen_at << " ms";
+    }
+    EXPECT_EQ(kv_ports_open_count(), 1) << "the port left is still open";
+    // Closed, not forgotten: the port left stays listed, for the menu or a command to take.
+    port_list_buffer listed{};
+    ASSERT_TRUE(kv_get_ports_list(&listed));
+    bool still_listed = false;
+    for (const port_list_entry& e : listed.entries)
+      still_listed = still_listed || first.pty().substr(5) == std::string(e.name, strnlen(e.name, sizeof e.name));
+    EXPECT_TRUE(still_listed) << first.pty() << " is no longer listed";
+    journey::actions().add("the first devsim killed");
+    first.kill();
+    d.run_for(3000);
+    EXPECT_EQ(d.status_text(0), chosen);
   });
   EXPECT_EQ(rc, 0);
 }

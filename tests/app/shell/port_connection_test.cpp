@@ -441,8 +441,7 @@ TEST_F(port_connection_test, port_menu_tags) {
       {"network modem index past the list takes the first", start::serial_a, target::udp_2, false, true,
        a_udp},
       {"serial port while on UDP closes UDP first", start::udp, target::serial_a, false, false, a_serial},
-      {"serial to serial keeps the port until the reopen", start::serial_a, target::serial_b, true, false,
-       b_serial},
+      {"serial to serial closes the port left", start::serial_a, target::serial_b, false, false, b_serial},
       {"automatic search keeps the serial port", start::serial_a, target::automatic, true, false, a_serial},
       {"serial mode while on serial keeps the port", start::serial_a, target::serial_mode, true, false,
        a_serial},
@@ -515,6 +514,10 @@ TEST_F(port_connection_test, port_menu_tags) {
       EXPECT_EQ(stored.udp_modem_sel, 0);
     }
     EXPECT_EQ(port_name_chosen(), c.choice != target::automatic);
+    if (c.choice == target::serial_b) {
+      const tessaro::tserial_port_item* left = tessaro::port_registry().find_port_by_name(pty_short_name(a.pty()));
+      EXPECT_TRUE(!left || !left->handle_valid()) << "the port left is still open";
+    }
     port_connection_finish();
     robot_port_close();
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/state/ports_left.h"
 #include "devices/link_fakes.h"
 #include "devices/ports/port_units.h"
 #include "support/fake_clock.h"
@@ -113,6 +114,36 @@ TEST_F(port_units, a_unit_appears_vanishes_and_comes_back_with_the_time_it_was_g
       << back->identification_status_text();
   // Its vanishing was taken: the next time the port appears, it just appears.
   EXPECT_LT(units.take_vanished_port("ttyACM1"), 0);
+}
+
+// A port the operator left for another (pts/2 here) is no unit of the program's: it is not
+// hosted while it stays listed, a unit on it goes, and once the port has left the list it is
+// forgotten, so it is hosted again when it comes back; a port taken back is hosted at once.
+TEST_F(port_units, a_port_the_operator_left_is_not_hosted_until_it_comes_anew_or_is_taken_back) {
+  reset_ports_left();
+  ports.set({"pts/2", "ttyACM1"});
+  units.refresh_ext_usb_units();
+  ASSERT_EQ(unit_ports(), (std::vector<std::string>{"pts/2", "ttyACM1"}));
+  note_port_left("pts/2");
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(unit_ports(), std::vector<std::string>{"ttyACM1"}) << "a unit stays on the port left";
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(unit_ports(), std::vector<std::string>{"ttyACM1"}) << "the port left was hosted again";
+
+  ports.set({"ttyACM1"});
+  units.refresh_ext_usb_units();
+  EXPECT_FALSE(port_was_left("pts/2"));
+  ports.set({"pts/2", "ttyACM1"});
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(unit_ports(), (std::vector<std::string>{"pts/2", "ttyACM1"})) << "a port listed anew is a new unit";
+
+  note_port_left("ttyACM1");
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(unit_ports(), std::vector<std::string>{"pts/2"});
+  take_port_back("ttyACM1");
+  units.refresh_ext_usb_units();
+  EXPECT_EQ(unit_ports(), (std::vector<std::string>{"pts/2", "ttyACM1"}));
+  reset_ports_left();
 }
 
 // A unit is taken in active (an inactive record's identification read would never be

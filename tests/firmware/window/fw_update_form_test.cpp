@@ -167,8 +167,10 @@ TEST_F(fw_wizard, an_offered_file_goes_from_the_window_into_the_device) {
   EXPECT_EQ(target().commits(5, firmware_target::image::main), 1);
   EXPECT_EQ(form->stage(), fw_stage_done);
   EXPECT_TRUE(fw_start_state().write_ok);
-  // The bar follows the blocks: the last one reported 11 of 12 written before it.
-  EXPECT_EQ(form->fw_update_progress->value(), 92);
+  // The bar follows the blocks as its text does: the last one makes 12 of 12, and the
+  // caption and the status bar read the same percentage.
+  EXPECT_EQ(form->fw_update_progress->value(), 100);
+  EXPECT_EQ(form->fw_update_progress->value(), fw_progress_percent());
   EXPECT_FALSE(form->label_fail->isVisibleTo(form.get()));
   EXPECT_FALSE(form->next_button->isEnabled());
   EXPECT_EQ(form->devices_list_memo->toPlainText().toStdString(), "005 OK\n");
