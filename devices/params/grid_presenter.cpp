@@ -365,7 +365,6 @@ void tsymb_vodudoduz_processor::set_value_cell(int32_t grid_row, const std::stri
   if (cell_row_valid(grid_row)) view_.set_cell_text(1, grid_row, kValueIndent + text);
 }
 
-
 void tsymb_vodudoduz_processor::set_write_buttons(bool enabled) {
   write_enabled_ = enabled;
   view_.set_write_buttons(enabled);
