@@ -116,7 +116,9 @@ TEST(journey, imu_log_window_records_pauses_and_runs_its_search_onto_the_map) {
     const size_t autosaves = logs_ending_with("_IMU_post_processing_autosave.csv").size();
     // One file a minute, however many saves ran.
     EXPECT_LE(autosaves, size_t((d.clock_ms() - started) / 60000 + 2));
-    if (d.clock_ms() - started > 4000) EXPECT_GE(autosaves, 1u);
+    if (d.clock_ms() - started > 4000) {
+      EXPECT_GE(autosaves, 1u);
+    }
 
     // The final track (orange: the selected beacon) is on the map. Where the view stands
     // after the search is chance (the track may lie outside it or under the panels drawn
@@ -258,10 +260,18 @@ TEST(journey, the_sensor_charts_follow_the_turning_beacon_on_the_port) {
     ASSERT_TRUE(d.wait_until([&] { return !d.device_button(0).isNull(); }, 30000));
     d.click_device(0);
     ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(0); }, 15000));
-    for (const char* caption : {"Gyroscope data", "Compass data", "Accelerometer data"}) {
+    // Each window is waited for before the next item: on a loaded machine a click's window
+    // may take longer to come than the next click.
+    const std::pair<const char*, const char*> windows[] = {
+        {"Gyroscope data", "Tgyro_data_form"},
+        {"Compass data", "Tcompass_data_form"},
+        {"Accelerometer data", "Taccel_data_form"}};
+    for (const auto& [caption, name] : windows) {
       QAction* item = d.menu_item(caption);
       ASSERT_NE(item, nullptr) << caption;
       d.click_menu_item(item);
+      ASSERT_TRUE(d.wait_until([&, name = name] { return d.window(name) && d.window(name)->isVisible(); }, 15000))
+          << caption;
     }
     auto* gyro = qobject_cast<vz::Tgyro_data_form*>(d.window("Tgyro_data_form"));
     auto* compass = qobject_cast<vz::Tcompass_data_form*>(d.window("Tcompass_data_form"));

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QAction>
 #include <QApplication>
@@ -628,9 +629,14 @@ void driver::click(QWidget* w, QPoint at, Qt::MouseButton button, bool double_cl
     return;
   }
   if (double_click) {
-    // A double click as the platform delivers it: press, release, then the double click.
+    // A double click as the platform delivers it: press, release, the double click, and its
+    // release. The toolkit's test double click sends no release, so a button under it stays
+    // held: one that repeats while held (the device bar's page arrows) would page for the
+    // rest of the run.
+    QPointer<QWidget> target(w);
     QTest::mouseClick(w, button, mods, at);
     QTest::mouseDClick(w, button, mods, at);
+    if (target) QTest::mouseRelease(target, button, mods, at);
   } else {
     QTest::mouseClick(w, button, mods, at);
   }

@@ -18,6 +18,7 @@
 #include "app/panel/parameter_panel.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 
 namespace journey {
@@ -133,7 +134,17 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
     actions().add(std::string("edit: none - ") + why);
     return std::nullopt;
   };
-  if (d.device_button(address).isNull() || !d.device_bar()) return no_edit("the device has no button shown");
+  if (d.device_button(address).isNull() || !d.device_bar()) {
+    // Why, so that a run whose edits stop reaching a device says what the bar held.
+    const vz::trobot_vodudoduz_parameters* r = d.device(address);
+    const std::string why = !d.device_bar() ? "no device bar"
+                            : !r            ? "no record"
+                            : !r->button    ? "no button"
+                                            : "hidden: active " + std::to_string(int(r->active)) + ", row " +
+                                       std::to_string(r->visible_row) + ", bar offset " +
+                                       std::to_string(d.devices().device_bar_offset);
+    return no_edit(("the device has no button shown (" + why + ")").c_str());
+  }
   d.click_device(address);
   vz::Tvodudoduz_symb_form* p = parameter_panel();
   if (!p) return no_edit("no parameter panel");

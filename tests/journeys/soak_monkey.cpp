@@ -230,6 +230,7 @@ struct findings {
   int actions = 0;
   int edits_tried = 0, edits_opened = 0, edits_checked = 0;
   int faults = 0;
+  int searches_left = 0;  // the automatic port search chosen, left for devsim's port
   std::vector<std::string> off_screen;  // the first sight of each window off the screen
   std::string off_devsim;               // the first sight of the program on another port
   std::string off_loopback;             // the first sight of a destination beyond the loopback
@@ -468,7 +469,8 @@ class monkey {
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
       } else if (s.b) {
-        QTest::mouseDClick(w, s.a == 2 ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, at);
+        // Whole, with its release: the toolkit's test double click alone leaves the button held.
+        d_.click(w, at, s.a == 2 ? Qt::RightButton : Qt::LeftButton, true);
       } else {
         QTest::mouseClick(w, s.a == 2 ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, at);
       }
@@ -534,9 +536,17 @@ class monkey {
     auto* up = bar ? bar->window()->findChild<QAbstractButton*>("butons_page_up") : nullptr;
     for (int i = 0; up && i < 20 && d_.device_button(address).isNull() && up->isVisible() && up->isEnabled();
          ++i) {
-      journey::actions().add("edit: the device bar a row up");
+      const int32_t before = d_.devices().device_bar_offset;
+      journey::actions().add("edit: the device bar a row up from row " + std::to_string(before) + " (" +
+                             up->parentWidget()->objectName().toStdString() + " in " +
+                             up->window()->objectName().toStdString() + ")");
       d_.click(up, up->rect().center());
       d_.run_for(20);
+      if (d_.devices().device_bar_offset >= before && before > 0) {
+        journey::actions().add("edit: the up arrow left the bar at row " +
+                               std::to_string(d_.devices().device_bar_offset));
+        break;
+      }
     }
     d_.stop_stream();
     d_.wait_until(
@@ -568,6 +578,29 @@ class monkey {
         journey::actions().add("watch: " + found_.off_loopback);
       }
     }
+    // Each time the port closes or opens again goes into the action list with what the
+    // status bar says, so that a run ending with no port shows where and how it lost it.
+    const bool open = robot_port_opened();
+    if (open != port_was_open_) {
+      port_was_open_ = open;
+      journey::actions().add(std::string("watch: the port ") + (open ? "open again" : "closed") +
+                             " after action " + std::to_string(found_.actions) + ": \"" +
+                             d_.status_text(0).toStdString() + "\"");
+    }
+    // "Disconnect" in the network modem window (or "COM port (auto)") sends the program to
+    // the automatic port search, as the operator asked; on this network it finds nothing,
+    // since the sysfs tree is empty, and the rest of the run would reach no device. An
+    // operator would choose the modem's port again; the soak does, and says so.
+    const vz::port_connection_state& connection = vz::port_connection();
+    const bool searching = !connection.udp_mode && connection.chosen_port_name.empty();
+    if (searching && !choosing_devsim_again_) {
+      choosing_devsim_again_ = true;  // the choice runs once the port is free
+      ++found_.searches_left;
+      journey::actions().add("watch: the automatic port search chosen by action " +
+                             std::to_string(found_.actions) + "; devsim's port chosen again");
+      vz::port_choose_serial(d_.sim().pty());
+    }
+    if (!searching) choosing_devsim_again_ = false;
     if (found_.off_devsim.empty()) {
       const std::string port = port_off_devsim();
       if (!port.empty()) {
@@ -595,6 +628,8 @@ class monkey {
   block_meter meter_;
   findings found_;
   std::vector<journey::tracked_edit> edits_;
+  bool port_was_open_ = true;
+  bool choosing_devsim_again_ = false;
 };
 
 int percent(int part, int whole) { return whole ? 100 * part / whole : 0; }
@@ -648,10 +683,11 @@ TEST(soak, monkey) {
   std::printf(
       "soak summary: %s, %d actions, edits tried %d opened %d (%d%%) checked %d, faults %d, GUI blocks over "
       "500 ms %zu "
-      "(longest %lld ms), peak memory %d MB, windows off the screen %zu, on devsim throughout: %s\n",
+      "(longest %lld ms), peak memory %d MB, windows off the screen %zu, port search chosen %d, on devsim "
+      "throughout: %s\n",
       name.c_str(), found.actions, found.edits_tried, found.edits_opened,
       percent(found.edits_opened, found.edits_tried), found.edits_checked, found.faults, blocks.size(),
-      static_cast<long long>(longest_block), peak_mb, found.off_screen.size(),
+      static_cast<long long>(longest_block), peak_mb, found.off_screen.size(), found.searches_left,
       found.off_devsim.empty() && off_devsim_at_end.empty() ? "yes" : "NO");
   std::fflush(stdout);
   // A check named in VZ_SOAK_REPORT_ONLY (edits, port, screen, blocks, memory) is told in
