@@ -1,5 +1,6 @@
 #include "journeys/journey.h"
 
+#include <algorithm>
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
@@ -717,6 +718,20 @@ void driver::devsim_send(const std::string& line) {
   sim().send(line);
 }
 
-std::string driver::devsim_writes() { return sim().ask("writes", "WRITES"); }
+std::string driver::devsim_writes() {
+  testsupport::devsim_process& now = sim();
+  if (writes_of_ != &now) {
+    writes_of_ = &now;
+    writes_ = "WRITES";
+    writes_count_ = 0;
+  }
+  const std::string more = now.ask("writes " + std::to_string(writes_count_), "WRITES");
+  // No answer within the ask's time: the log known so far (as the whole log's question
+  // answered nothing, the edits' checks wait and ask again).
+  if (more.size() <= 6) return writes_;
+  writes_ += more.substr(6);
+  writes_count_ += size_t(std::count(more.begin() + 6, more.end(), ' '));
+  return writes_;
+}
 
 }  // namespace journey

@@ -201,12 +201,17 @@ class driver {
   testsupport::devsim_process& restart_sim(const QStringList& args);
   // A control line to devsim that gets no answer (faults).
   void devsim_send(const std::string& line);
-  // The writes devsim kept ("WRITES ..." line).
+  // The writes devsim kept ("WRITES ..." line). Only those since the last question are
+  // asked for: the whole log of a long run is large, and asking for it while the GUI
+  // thread waits on the answer would stall the program as much as a fault of its own.
   std::string devsim_writes();
 
  private:
   QAbstractButton* stream_button();
   program_run& run_;
+  const testsupport::devsim_process* writes_of_ = nullptr;  // the devsim the log below is of
+  std::string writes_;                                      // "WRITES ..." so far
+  size_t writes_count_ = 0;
   int dialog_close_ms_ = 400;
   std::vector<closed_dialog> closed_;
   std::vector<std::pair<qint64, QString>> messages_;
