@@ -1,5 +1,7 @@
 #include "live/live_links.h"
 
+#include "live/raw_imu_samples.h"
+
 namespace vz {
 
 live_link_set& live_links() {
@@ -7,6 +9,9 @@ live_link_set& live_links() {
   return links;
 }
 
-void reset_live_links() { live_links() = live_link_set{}; }
+void reset_live_links() {
+  live_links() = live_link_set{};
+  raw_imu_listeners() = {};
+}
 
 }  // namespace vz

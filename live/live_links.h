@@ -48,9 +48,6 @@ class live_map {
   // An own fix of a mobile beacon, which the map takes when the modem's positions are not used.
   virtual void apply_own_fix(const own_fix& fix) = 0;
   virtual void mark_repaint() = 0;
-  // A message in one of the map window's lists (slot, text, seconds, colour 0x00BBGGRR).
-  virtual void post_message(message_list list, int32_t slot, const std::string& text,
-                            int32_t seconds, uint32_t colour) = 0;
   // A tarnex modem's mobile beacon: the item (got or created) becomes a mobile beacon at
   // the position with quality 100; with coordinates its track on the first path gets a dot.
   virtual void place_tarnex_rovik(int32_t address, double x, double y, double z, bool no_coordinates) = 0;
@@ -70,9 +67,23 @@ class live_map_stand_in : public live_map, public stand_in {
   void apply_position_report(int32_t, double, double, double) override {}
   void apply_own_fix(const own_fix&) override {}
   void mark_repaint() override {}
-  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
   void place_tarnex_rovik(int32_t, double, double, double, bool) override {}
   void calibration_cleared(const std::string&, int32_t) override {}
+};
+
+// The live data's messages in the map window's lists.
+class live_messages {
+ public:
+  virtual ~live_messages() = default;
+  // A message in one of the lists (slot, text, seconds, colour 0x00BBGGRR).
+  virtual void post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
+                            uint32_t colour) = 0;
+};
+
+class live_messages_stand_in : public live_messages, public stand_in {
+ public:
+  live_messages_stand_in() : stand_in("live data -> map window's message lists") {}
+  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
 };
 
 // The CSV log cache: the stream log and the debugging log.
@@ -447,6 +458,7 @@ class live_pack_windows_stand_in : public live_pack_windows, public stand_in {
 
 struct live_link_set {
   live_map* map = &shared_stand_in<live_map_stand_in>();
+  live_messages* messages = &shared_stand_in<live_messages_stand_in>();
   live_log_cache* log = &shared_stand_in<live_log_cache_stand_in>();
   live_outputs* outputs = &shared_stand_in<live_outputs_stand_in>();
   live_journal* journal = &shared_stand_in<live_journal_stand_in>();

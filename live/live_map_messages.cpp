@@ -22,7 +22,7 @@ void text_message_slots::clear(tmessages_list& list, const std::string& text) {
   if (auto it = slots_.find(text); it != slots_.end()) list.clear_message(it->second.get());
 }
 
-void live_map_with_messages::post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
+void live_map_messages::post_message(message_list list, int32_t slot, const std::string& text, int32_t seconds,
                                           uint32_t colour) {
   tmessages_list& target = list == message_list::left    ? window_.left()
                            : list == message_list::right ? window_.right()

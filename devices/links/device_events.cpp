@@ -15,6 +15,7 @@ void each_list(device_event_lists& e, Visit visit) {
   visit("turn", e.turn);
   visit("selected_turn", e.selected_turn);
   visit("selected_robot_turn", e.selected_robot_turn);
+  visit("selected_robot_imu", e.selected_robot_imu);
   visit("not_found", e.not_found);
   visit("selfcal_poll_wanted", e.selfcal_poll_wanted);
   visit("supply_voltage", e.supply_voltage);
@@ -45,6 +46,7 @@ void each_list(device_event_lists& e, Visit visit) {
   visit("refresh_test_benches", e.refresh_test_benches);
   visit("state_answer", e.state_answer);
   visit("state_data_block", e.state_data_block);
+  visit("radio_registers_read", e.radio_registers_read);
 }
 
 }  // namespace

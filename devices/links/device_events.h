@@ -6,6 +6,7 @@
 // which the windows were wired.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
+struct tradio_settings_set;
 
 // What the ultrasound self-test window has chosen for its next dump.
 struct selftest_window_options {
@@ -50,6 +52,9 @@ struct device_event_lists {
   listener_list<void(trobot_vodudoduz_parameters& device)> selected_turn;
   // A polling beat reached the selected robot.
   listener_list<void(trobot_vodudoduz_parameters& robot)> selected_robot_turn;
+  // The selected Kubrel-2 robot's accelerometer (g) and raw gyroscope triples.
+  listener_list<void(int32_t address, const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro)>
+      selected_robot_imu;
   // The polling waited for the device at this radio address and it still does not answer
   // with the main port open.
   listener_list<void(int32_t radio_address)> not_found;
@@ -117,6 +122,8 @@ struct device_event_lists {
   listener_list<void(trobot_vodudoduz_parameters& device)> state_answer;
   // The first 36 bytes of a state-data answer (the radio test's counters among them).
   listener_list<void(trobot_vodudoduz_parameters& device, const uint8_t* block)> state_data_block;
+  // A radio register block read succeeded and the device's rows took its values.
+  listener_list<void(const trobot_vodudoduz_parameters& device, const tradio_settings_set& set)> radio_registers_read;
 };
 
 device_event_lists& device_events();

@@ -102,29 +102,6 @@ class record_rows_stand_in : public record_rows_link, public stand_in {
   void report_yaw_setup(trobot_vodudoduz_parameters&, bool) override {}
 };
 
-// A window's share of the rows link laid over the link plugged before it: the window
-// overrides what it takes and passes the call on; everything else goes on.
-class record_rows_pass_on : public record_rows_link {
- public:
-  explicit record_rows_pass_on(record_rows_link& next) : next_(next) {}
-  std::string display_name(const trobot_vodudoduz_parameters& device) override { return next_.display_name(device); }
-  void refresh_caption(trobot_vodudoduz_parameters& device) override { next_.refresh_caption(device); }
-  void apply_radio_regs(trobot_vodudoduz_parameters& device, const tradio_settings_set& set) override {
-    next_.apply_radio_regs(device, set);
-  }
-  void write_radio_block(trobot_vodudoduz_parameters& device) override { next_.write_radio_block(device); }
-  void write_routed_device_params(trobot_vodudoduz_parameters& device, bool force, bool ignore_sleeping) override {
-    next_.write_routed_device_params(device, force, ignore_sleeping);
-  }
-  std::optional<uint32_t> colour_dialog_pick(const trobot_vodudoduz_parameters* device) override {
-    return next_.colour_dialog_pick(device);
-  }
-  void report_yaw_setup(trobot_vodudoduz_parameters& device, bool ok) override { next_.report_yaw_setup(device, ok); }
-
- protected:
-  record_rows_link& next_;
-};
-
 // No default-settings files are loaded: every portion is "not provided".
 class defaults_stand_in : public defaults_portions, public stand_in {
  public:

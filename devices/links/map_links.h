@@ -43,7 +43,7 @@ class map_view_link {
   virtual void left_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
   virtual void right_panel_message(const std::string& text, int seconds, uint32_t colour) = 0;
   // A message put on either panel is taken off before it runs out.
-  virtual void clear_panel_message(const std::string& text) { (void)text; }
+  virtual void clear_panel_message(const std::string& text) = 0;
   // A stationary beacon finished identifying: the window holds beacons back until this
   // time (mono seconds).
   virtual void set_beacon_hold_off(double until) = 0;
@@ -56,25 +56,23 @@ class map_view_link {
   virtual void hide_device_item(int32_t address) = 0;
   // The window's notice over the map (seconds, 0x00BBGGRR, font size); a frozen screen
   // thaws (the modem it showed went away). Without a map window nothing happens.
-  virtual void show_notice(const std::string& text, int seconds, uint32_t colour, int size) {
-    (void)text, (void)seconds, (void)colour, (void)size;
-  }
-  virtual void unfreeze_screen() {}
+  virtual void show_notice(const std::string& text, int seconds, uint32_t colour, int size) = 0;
+  virtual void unfreeze_screen() = 0;
   // The map window's current robot (its robot address, -1 for none) and the address whose
   // button or map item opened its device popup (-1 when no device opened it).
-  virtual int32_t current_robot_number() { return -1; }
-  virtual void set_current_robot_number(int32_t robot_address) { (void)robot_address; }
-  virtual int32_t popup_device_address() { return -1; }
+  virtual int32_t current_robot_number() = 0;
+  virtual void set_current_robot_number(int32_t robot_address) = 0;
+  virtual int32_t popup_device_address() = 0;
   // The device's item is drawn above the others (a newly selected device).
-  virtual void bring_device_to_front(int32_t address) { (void)address; }
+  virtual void bring_device_to_front(int32_t address) = 0;
   // What the map draws of the devices may have changed: it is drawn again at its next tick.
-  virtual void request_redraw() {}
+  virtual void request_redraw() = 0;
   // The selected device's accelerometer and gyroscope failure flags, as its state answer
   // reported them (the administrator's fail labels).
-  virtual void imu_fail_flags(bool accelerometer, bool gyroscope) { (void)accelerometer, (void)gyroscope; }
+  virtual void imu_fail_flags(bool accelerometer, bool gyroscope) = 0;
   // The modem's router answer told the map's mirror and one-or-two-submaps modes: the
   // buttons that show them are brought up to date.
-  virtual void modem_modes_read() {}
+  virtual void modem_modes_read() = 0;
 };
 
 class map_data_link {
@@ -102,57 +100,55 @@ class map_data_link {
   virtual void map_load_progress_step(trobot_vodudoduz_parameters& device, const std::string& step) = 0;
   virtual void supermap_command_completed(bool ok) = 0;
   // The map-build assistant is open; the submap-by-rovik window is shown.
-  virtual bool map_build_assistant_open() { return false; }
-  virtual bool submap_by_rovik_shown() { return false; }
+  virtual bool map_build_assistant_open() = 0;
+  virtual bool submap_by_rovik_shown() = 0;
   // A device taken out of the network leaves the open map-build assistant.
-  virtual void drop_from_assistant(int32_t address) { (void)address; }
+  virtual void drop_from_assistant(int32_t address) = 0;
   // Some submap holds the beacon (as a member, or as its helper beacon when asked).
   virtual bool beacon_in_any_submap(int32_t address, bool include_helper) = 0;
   // The beacon-pair distance table forgets every distance of the address.
   virtual void reset_address_distances(int32_t address) = 0;
   // The operator selected the device: the submaps follow it (nothing without submaps).
-  virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) {}
+  virtual void select_submap_of_device(const trobot_vodudoduz_parameters&) = 0;
   // A newly selected device starts the limiting-zone editors on the list's first zone.
-  virtual void select_first_zone() {}
+  virtual void select_first_zone() = 0;
   // The super-map: whether it holds member modems, the one its panel has current (-1
   // none), a member modem's record selected (the panel follows it), and the main-port
   // unit told to relay through a member (its index in the modem list).
-  virtual bool supermap_has_modems() { return false; }
-  virtual int32_t supermap_current_modem() { return -1; }
-  virtual void supermap_select_modem(int32_t) {}
-  virtual void supermap_relay_through_modem(int32_t) {}
+  virtual bool supermap_has_modems() = 0;
+  virtual int32_t supermap_current_modem() = 0;
+  virtual void supermap_select_modem(int32_t) = 0;
+  virtual void supermap_relay_through_modem(int32_t) = 0;
   // The map's mark of changes waiting to be applied (cleared when every device goes).
   virtual void set_map_changed(bool changed) = 0;
   // A device reported its range adjustment table (partner address and flags, 32 entries).
-  virtual void device_range_pairs(int32_t, const uint8_t (&)[64]) {}
+  virtual void device_range_pairs(int32_t, const uint8_t (&)[64]) = 0;
   // A map erase was sent: no pair of the distance table keeps a setting.
-  virtual void reset_pair_settings() {}
+  virtual void reset_pair_settings() = 0;
   // The decimals of the distance table's cells.
-  virtual void set_distance_decimals(int decimals) { (void)decimals; }
+  virtual void set_distance_decimals(int decimals) = 0;
   // The main unit answered a write or a read of the floors table.
-  virtual void floors_written(bool ok) { (void)ok; }
-  virtual void floors_read(bool ok, const floors& record) { (void)ok, (void)record; }
+  virtual void floors_written(bool ok) = 0;
+  virtual void floors_read(bool ok, const floors& record) = 0;
   // A frozen-distance write ended and the freeze queue had nothing more to apply.
-  virtual void frozen_range_written() {}
+  virtual void frozen_range_written() = 0;
   // The modem's limiting zones are read back into the program's list, part by part; the
   // last part marks device 0's zones read. False when nothing reads them (they then count
   // as read).
-  virtual bool read_zones_from_modem() { return false; }
+  virtual bool read_zones_from_modem() = 0;
   // The selected submap's settings were written: the submaps sharing its members follow it.
-  virtual void follow_selected_submap() {}
+  virtual void follow_selected_submap() = 0;
   // The absolute calibration file (device file 130) read back from the device at the
   // address, its parts joined; and the end of a write of it with the pairs it held.
-  virtual void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) { (void)address, (void)content; }
-  virtual void calibration_file_written(bool ok, int pairs) { (void)ok, (void)pairs; }
+  virtual void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) = 0;
+  virtual void calibration_file_written(bool ok, int pairs) = 0;
   // Every row and column of the distance table is looked at again at its next draw.
-  virtual void range_matrix_show_all() {}
+  virtual void range_matrix_show_all() = 0;
 };
 
 class map_view_stand_in : public map_view_link, public stand_in {
  public:
   map_view_stand_in() : stand_in("devices -> map view and map window") {}
-  // For an implementation that serves some of the calls: the name says which still stand in.
-  explicit map_view_stand_in(std::string name) : stand_in(std::move(name)) {}
   bool floor_plan_shown() override { return false; }
   int32_t selected_submap() override { return -1; }
   void show_on_map_flag(int32_t, bool) override {}
@@ -169,6 +165,16 @@ class map_view_stand_in : public map_view_link, public stand_in {
   void lock_side_panels() override {}
   void start_stream_capture() override {}
   void hide_device_item(int32_t) override {}
+  void clear_panel_message(const std::string&) override {}
+  void show_notice(const std::string&, int, uint32_t, int) override {}
+  void unfreeze_screen() override {}
+  int32_t current_robot_number() override { return -1; }
+  void set_current_robot_number(int32_t) override {}
+  int32_t popup_device_address() override { return -1; }
+  void bring_device_to_front(int32_t) override {}
+  void request_redraw() override {}
+  void imu_fail_flags(bool, bool) override {}
+  void modem_modes_read() override {}
 };
 
 class map_data_stand_in : public map_data_link, public stand_in {
@@ -190,6 +196,26 @@ class map_data_stand_in : public map_data_link, public stand_in {
   bool beacon_in_any_submap(int32_t, bool) override { return false; }
   void reset_address_distances(int32_t) override {}
   void set_map_changed(bool) override {}
+  bool map_build_assistant_open() override { return false; }
+  bool submap_by_rovik_shown() override { return false; }
+  void drop_from_assistant(int32_t) override {}
+  void select_submap_of_device(const trobot_vodudoduz_parameters&) override {}
+  void select_first_zone() override {}
+  bool supermap_has_modems() override { return false; }
+  int32_t supermap_current_modem() override { return -1; }
+  void supermap_select_modem(int32_t) override {}
+  void supermap_relay_through_modem(int32_t) override {}
+  void device_range_pairs(int32_t, const uint8_t (&)[64]) override {}
+  void reset_pair_settings() override {}
+  void set_distance_decimals(int) override {}
+  void floors_written(bool) override {}
+  void floors_read(bool, const floors&) override {}
+  void frozen_range_written() override {}
+  bool read_zones_from_modem() override { return false; }
+  void follow_selected_submap() override {}
+  void calibration_file_read(int32_t, const std::vector<uint8_t>&) override {}
+  void calibration_file_written(bool, int) override {}
+  void range_matrix_show_all() override {}
 };
 
 }  // namespace vz

@@ -9,6 +9,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "base/util/mono_clock.h"
+#include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -71,6 +72,7 @@ void trobot_async_cc1101_parameters_regs::answer() {
     set.registers_read = true;
     set.mark_answered();
     device_links().rows->apply_radio_regs(*device, set);
+    device_events().radio_registers_read.notify(*device, set);
     if (set.one_shot) {
       set.one_shot = false;
       if (tx_block && !tx_radio_block_policy_auto()) {

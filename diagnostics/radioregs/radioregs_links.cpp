@@ -4,8 +4,14 @@
 
 namespace vz {
 
-void rows_with_register_view::apply_radio_regs(trobot_vodudoduz_parameters& device, const tradio_settings_set& set) {
-  next_.apply_radio_regs(device, set);
+void register_view_follows_reads::listen(device_event_lists& events) {
+  events.radio_registers_read.add("radio registers window",
+                                  [this](const trobot_vodudoduz_parameters&, const tradio_settings_set& set) {
+                                    registers_read(set);
+                                  });
+}
+
+void register_view_follows_reads::registers_read(const tradio_settings_set& set) {
   if (view) view->show_registers(set.registers);
 }
 

@@ -1,7 +1,6 @@
 // What the radio registers, beacons list and parameter mismatch windows need of the rest,
-// and how the device code reaches them: the device list the beacons list reads; the rows
-// link's register block answers, laid over the link plugged before and handed on, and the
-// selection, which the mismatch window listens to.
+// and how the device code reaches them: the device list the beacons list reads; the
+// register block reads and the selection, which the register and mismatch windows listen to.
 #pragma once
 
 #include <array>
@@ -9,7 +8,6 @@
 
 #include "base/state/stand_ins.h"
 #include "devices/links/device_events.h"
-#include "devices/links/device_list_link.h"
 #include "diagnostics/radioregs/radio_regs_table.h"
 
 namespace vz {
@@ -38,10 +36,11 @@ class radio_register_view {
 
 // Every radio register block read that succeeded, of any device, goes to the view (when
 // one exists) after the rows took it.
-class rows_with_register_view final : public record_rows_pass_on {
+class register_view_follows_reads final {
  public:
-  using record_rows_pass_on::record_rows_pass_on;
-  void apply_radio_regs(trobot_vodudoduz_parameters& device, const tradio_settings_set& set) override;
+  // Registers the view for the register block reads.
+  void listen(device_event_lists& events);
+  void registers_read(const tradio_settings_set& set);
   radio_register_view* view = nullptr;
 };
 

@@ -362,17 +362,18 @@ void general_event_action(uint8_t code, const uint8_t* p) {
   trobots_list* list = robots_list();
   if (!list || !list->device0()) return;
   live_map& map = *live_links().map;
+  live_messages& messages = *live_links().messages;
   switch (code) {
     case 2: {
       const std::string to = std::to_string(p[3]);
       const std::string text = p[2] == 1 ? "Super-map successfully loaded to n" + to
                                          : "Super-map loading to n" + to + ": " + std::to_string(p[1]) +
                                                "%.  Status=" + std::to_string(p[4]);
-      map.post_message(message_list::info, kSuperMapUploadSlot, text, 5, kInfoColour);
+      messages.post_message(message_list::info, kSuperMapUploadSlot, text, 5, kInfoColour);
       break;
     }
     case 3:
-      map.post_message(message_list::left, kCalibrationClearedSlot, "Map changed. Calibration was cleared.", 10,
+      messages.post_message(message_list::left, kCalibrationClearedSlot, "Map changed. Calibration was cleared.", 10,
                        kWarningColour);
       map.calibration_cleared("Map changed. Calibration was cleared.", 10);
       break;
@@ -382,7 +383,7 @@ void general_event_action(uint8_t code, const uint8_t* p) {
       live_links().readouts->set_rovik_rate(float((p[5] + 256 * p[6]) / 10.0));
       break;
     case 5:
-      map.post_message(message_list::left, kAnotherModemSlot,
+      messages.post_message(message_list::left, kAnotherModemSlot,
                        "Another modem detected. Don't use multiple modems on the same radio channel.", 5, 0x0000FF);
       break;
     default: break;
@@ -445,17 +446,17 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
   insert(payload_record(kLineBeaconEvent, event, t, p, n));
   const std::string dev = "DEV n" + std::to_string(address);
   const std::string beacon = "Beacon n" + std::to_string(address);
-  live_map& map = *live_links().map;
+  live_messages& messages = *live_links().messages;
   logger_state& L = loggers();
   switch (event) {
     case 1:
       journal(dev + " LOST (modem stream event: no answer on the radio)");
-      map.post_message(message_list::left, address, beacon + " lost", 5, kWarningColour);
+      messages.post_message(message_list::left, address, beacon + " lost", 5, kWarningColour);
       break;
     case 2:
       journal(dev + " FOUND again (modem stream event: re-registered)");
       live_links().reregistration->device_reregistered(address);
-      map.post_message(message_list::info, address, beacon + " found again", 5, kInfoColour);
+      messages.post_message(message_list::info, address, beacon + " found again", 5, kInfoColour);
       reread_found_again(address);
       break;
     case 4: {
@@ -507,7 +508,7 @@ void log_beacon_event(double t, const uint8_t* p, int n) {
     case 11: {
       const std::string attempt = n >= 3 ? std::to_string(p[2]) : "?";
       journal(dev + " SEARCH attempt " + attempt + " (modem wake tail)");
-      map.post_message(message_list::left, address, beacon + ": modem searching, attempt " + attempt, 5,
+      messages.post_message(message_list::left, address, beacon + ": modem searching, attempt " + attempt, 5,
                        kWarningColour);
       break;
     }

@@ -112,7 +112,7 @@ void post_output_notice(const std::string& text, bool failure) {
   const int32_t slot = kOutputsSlot + (text.rfind("MQTT", 0) == 0 ? 1 : 0);
   // An outage stays told until the output delivers again: its recovery takes the slot.
   constexpr int32_t kUntilRecoverySeconds = 24 * 3600;
-  live_links().map->post_message(message_list::left, slot, text, failure ? kUntilRecoverySeconds : 10,
+  live_links().messages->post_message(message_list::left, slot, text, failure ? kUntilRecoverySeconds : 10,
                                  failure ? kWarningColour : kInfoColour);
   log_event("outputs", text);
 }

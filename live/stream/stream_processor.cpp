@@ -16,6 +16,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
+#include "live/raw_imu_samples.h"
 #include "live/log/loggers.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/gap_fill.h"
@@ -387,7 +388,7 @@ void tstream_process_class::report_error() {
   if (!error_flag_.exchange(false)) return;
   const uint16_t code = error_code_.load();
   if (code == 0 || code == 1) return;  // counted, not shown
-  live_links().map->post_message(message_list::right, kStreamErrorSlot,
+  live_links().messages->post_message(message_list::right, kStreamErrorSlot,
                                  "Streaming error code: " + std::to_string(code) +
                                      ", total: " + std::to_string(error_count_.load()),
                                  3, kStreamErrorColour);
@@ -599,7 +600,7 @@ trobot_vodudoduz_parameters_ext_rhr* make_rhr(trobots_list& list, trobot_vodudod
   if (!capture.capture_on()) {
     capture.start_capture();
     capture.mark_started_automatically();
-    live_links().map->post_message(
+    live_links().messages->post_message(
         message_list::right, 0,
         device_button_caption(rhr) + " detected on USB - Stream Capture started automatically", 15,
         kColourBlue);
@@ -633,7 +634,7 @@ void tstream_process_class::on_rhr_telemetry(const rhr_telemetry& r) {
             ? "Duplicated address and radio channel of " + name + ". Change address and radio channel for " + name
             : name + " and RHR" + int_to_str_pad2(packet_address) + " on the same radio channel. Change radio channel for " +
                   name;
-    live_links().map->post_message(message_list::left, rhr_address, text, 30, kColourRed);
+    live_links().messages->post_message(message_list::left, rhr_address, text, 30, kColourRed);
     return;
   }
   const int64_t time_ms = int64_t(r.pl_0);
@@ -744,7 +745,7 @@ bool tstream_process_class::on_raw_imu(const raw_imu_entry* batch, int32_t count
     if (kind == 24)
       radio_levels().store(r.address, r.accel[1], r.accel[2]);
     else  // a radio level is no motion: it would put its dBm into the recording
-      imu_log.add_imu_sample(r, count, 0);
+      hand_raw_imu_sample(r, count, 0);
     if (trobot_vodudoduz_parameters* d = device_of(r.address)) d->mark_stream_seen();
   }
   imu_log.imu_batch_done(count);
@@ -819,10 +820,9 @@ void tstream_process_main::on_mics_mode() {
   const int32_t mode = imu_lock().mics_mode;
   if (mode == last_mics_mode_) return;
   last_mics_mode_ = mode;
-  live_map& map = *live_links().map;
-  map.post_message(message_list::info, kMicsModeSlot, std::string("2 Mics:") + mics_mode_text(mode), 5,
-                   kColourBlue);
-  map.mark_repaint();
+  live_links().messages->post_message(message_list::info, kMicsModeSlot,
+                                      std::string("2 Mics:") + mics_mode_text(mode), 5, kColourBlue);
+  live_links().map->mark_repaint();
 }
 
 // The capture button and the 3D view follow the main port's stream; the 3D window comes

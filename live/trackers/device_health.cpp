@@ -137,9 +137,8 @@ void reset_tracker::check() {
     banner_set("Reset " + s.name + ": NOT confirmed - the device did not restart within " + n(timeout) + " s", kRed, 10);
     s.active = false;
   }
-  live_map& map = *live_links().map;
-  if (map.view_exists() && !banner_.text.empty() && now < banner_.until)
-    map.post_message(message_list::left, kBannerSlot, banner_.text, 1, rgb_to_bgr(banner_.rgb));
+  if (live_links().map->view_exists() && !banner_.text.empty() && now < banner_.until)
+    live_links().messages->post_message(message_list::left, kBannerSlot, banner_.text, 1, rgb_to_bgr(banner_.rgb));
 }
 
 int reset_tracker::active_slots() const {

@@ -41,7 +41,6 @@ class live_data_for_map final : public live_map, public playback_map {
   // reported position when drawn next.
   void apply_position_report(int32_t address, double x, double y, double z) override;
   void apply_own_fix(const own_fix&) override {}
-  void post_message(message_list, int32_t, const std::string&, int32_t, uint32_t) override {}
 
   // ---- The log player ----
   void remove_all_device_items() override;

@@ -31,14 +31,11 @@ using map_view_getter = trobot_map_view* (*)();
 // tiles (map image pixels); -1 without a window.
 int map_window_page_left(Tvodudoduz_graph_form* form, bool maps);
 
-// What the device code asks of the map window still not answered here comes from the
-// stand-in.
-class map_window_for_devices final : public map_view_stand_in {
+// What the device code asks of the map window, every call answered here. The beacon
+// hold-off is taken and holds nothing back (the wiring notes it as standing in).
+class map_window_for_devices final : public map_view_link {
  public:
-  map_window_for_devices(map_form_getter form, map_view_getter view)
-      : map_view_stand_in("devices -> map view and map window: beacon hold-off"),
-        form_(form),
-        view_(view) {}
+  map_window_for_devices(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
   void info_message(const std::string& text, int seconds, uint32_t colour) override;
   void left_panel_message(const std::string& text, int seconds, uint32_t colour) override;
   void right_panel_message(const std::string& text, int seconds, uint32_t colour) override;
@@ -67,6 +64,7 @@ class map_window_for_devices final : public map_view_stand_in {
   void bring_device_to_front(int32_t address) override;
   void hide_device_item(int32_t address) override;
   void modem_modes_read() override;
+  void set_beacon_hold_off(double) override {}
 
  private:
   map_form_getter form_;

@@ -8,6 +8,7 @@
 #include "devices/requests/command_requests.h"
 #include "live/curves/track_curves.h"
 #include "live/live_links.h"
+#include "live/raw_imu_samples.h"
 #include "map/data/frozen_ranges.h"
 #include "map/data/range_matrix.h"
 
@@ -84,7 +85,7 @@ class relay_links_for_program final : public relay_links {
       r.accel[k] = accel[k];
     }
     // Batch size 0: the relay's samples come one by one; tag 1 tells them from the stream's.
-    live_links().imu_log->add_imu_sample(r, 0, kRelayImuTag);
+    hand_raw_imu_sample(r, 0, kRelayImuTag);
   }
 
  private:

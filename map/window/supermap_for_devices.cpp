@@ -95,7 +95,7 @@ class supermap_for_devices final : public supermap_links {
   }
   bool map_window_exists() override { return current_map_view() != nullptr; }
   void post_message(int32_t slot, const std::string& text, int seconds, uint32_t colour) override {
-    live_links().map->post_message(message_list::right, slot, text, seconds, colour);
+    live_links().messages->post_message(message_list::right, slot, text, seconds, colour);
   }
   void refused(const std::string& reason) override {
     log_event("super-map refused", reason);

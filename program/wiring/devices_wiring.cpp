@@ -60,8 +60,8 @@ void plug_stand_in(Link*& slot) {
 // The start-up's device steps: the model start, where the defaults (shipped files, radio
 // system profiles, supported versions) start first, as the records use them; and device 0
 // showing a made-up modem until a unit answers. The distance table's three handlers and the
-// IMU angle-lock default name neither the handlers nor a setting or mode, so they stay with
-// the stand-in.
+// IMU angle-lock default name neither the handlers nor a setting or mode, so those two steps
+// do nothing, and the wiring notes them as standing in.
 // The distances each mobile beacon measured in one coordinates pack, gathered while the
 // distance table stores the pack and handed to the data outputs at its end.
 class raw_distances_collector final : public range_matrix_listener {
@@ -71,10 +71,8 @@ class raw_distances_collector final : public range_matrix_listener {
   void pack_end() override { raw_distances_flush(); }
 };
 
-class device_model_start_step : public startup_device_stand_in {
+class device_model_start_step final : public startup_device_steps {
  public:
-  device_model_start_step()
-      : startup_device_stand_in("start-up -> device model: distance-table handlers, IMU angle-lock default") {}
   void device_model_start() override {
     defaults_unit_start();
     vz::device_model_start();
@@ -90,6 +88,8 @@ class device_model_start_step : public startup_device_stand_in {
     trobots_list* list = robots_list();
     if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr) d0->fill_demo_modem(false);
   }
+  void distance_table_handlers() override {}
+  void imu_angle_lock_default() override {}
 };
 
 }  // namespace
@@ -101,6 +101,7 @@ void wire_devices() {
   links.port = &library_port;
   links.shell = &desktop;
   links.map_view = &devices_map_view_link();
+  note_stand_in("devices -> map view and map window: beacon hold-off");
   links.map_data = &devices_map_data_link();
   plug_stand_in<firmware_stand_in>(links.firmware);
   plug_stand_in<robots_stand_in>(links.robots);
@@ -134,6 +135,7 @@ void wire_devices() {
 
   static device_model_start_step model_start;
   start_links().devices = &model_start;
+  note_stand_in("start-up -> device model: distance-table handlers, IMU angle-lock default");
   add_port_opened_listener(&device_model_port_opened);
   add_port_health_check(&device_model_modem_watchdog);
   wire_device_model_hooks();

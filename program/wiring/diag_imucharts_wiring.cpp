@@ -21,6 +21,7 @@
 #include "diagnostics/imucharts/window/sensor_chart_feeds.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
 #include "live/live_links.h"
+#include "live/raw_imu_samples.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/kubrel/kubrel_links.h"
 
@@ -103,8 +104,8 @@ void wire_diag_imucharts() {
   open["menu_compass_oscill_item"] = [] { open_chart(g_windows.compass); };
   open["menu_accel_oscill_item"] = [] { open_chart(g_windows.accel); };
 
-  static imu_stream_to_charts stream(w, &robots_list, *live_links().imu_log);
-  live_links().imu_log = &stream;
+  static imu_stream_to_charts stream(w, &robots_list);
+  stream.listen(raw_imu_listeners());
   static accel_monitor_devices monitored(&robots_list);
   static accel_window_check accel_check(w);
   devices_monitor().devices = &monitored;
@@ -113,8 +114,8 @@ void wire_diag_imucharts() {
   block_window_listeners().add("gyroscope chart and 3D box", gyro_answers);
   static state_answers_to_charts chart_feeds(w);
   chart_feeds.listen(device_events());
-  static kubrel_imu_to_charts kubrel_charts(w, *kubrel_links().extras);
-  kubrel_links().extras = &kubrel_charts;
+  static kubrel_imu_to_charts kubrel_charts(w);
+  kubrel_charts.listen(device_events());
   static side_windows_with_3d side(w, *window_links().side_windows, &attach_view);
   window_links().side_windows = &side;
 }

@@ -1,6 +1,6 @@
 // The radio registers, beacons list and parameter mismatch windows: made at start-up in
-// their window order places; every radio register block read reaches the register window
-// over the rows link plugged before, the device check and the selection reach the mismatch
+// their window order places; every radio register block read reaches the register window,
+// the device check and the selection reach the mismatch
 // window, the Tools menu opens the beacons list.
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +8,6 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
-#include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/radioregs/radioregs_links.h"
 #include "diagnostics/radioregs/window/beacons_list_form.h"
@@ -48,12 +47,11 @@ void show_parameter_mismatch(int32_t address) { mismatch_view_of_window().show_f
 
 void wire_diag_radioregs() {
   static program_device_list devices;
-  device_link_set& links = device_links();
-  static rows_with_register_view rows(*links.rows);
-  links.rows = &rows;
+  static register_view_follows_reads registers;
+  registers.listen(device_events());
   static mismatch_follows_selection diagnostics;
   diagnostics.listen(device_events());
-  rows.view = &register_view();
+  registers.view = &register_view();
   diagnostics.view = &mismatch_view_of_window();
   mismatch_window_link() = &mismatch_view_of_window();
 

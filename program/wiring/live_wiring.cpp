@@ -209,8 +209,8 @@ void wire_live() {
     return imu_fusion_log.window;
   });
 
-  static live_map_with_messages map_with_messages(*live_links().map, map_window_checks());
-  live_links().map = &map_with_messages;
+  static live_map_messages messages(map_window_checks());
+  live_links().messages = &messages;
   static readouts_for_live readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
   static robot_window_for_live robot_window(&robot_control_window);
@@ -228,6 +228,7 @@ void wire_live() {
 
   const live_link_set& l = live_links();
   register_link_slot(l.map);
+  register_link_slot(l.messages);
   register_link_slot(l.log);
   register_link_slot(l.outputs);
   register_link_slot(l.journal);

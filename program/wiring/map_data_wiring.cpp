@@ -88,11 +88,12 @@ namespace {
 
 // What the main window asks of the map data: the changes not applied (its close query)
 // and the submaps cleared when device 0's link went stale. The delayed map save's check
-// has no saving of its own described, so it stays with the stand-in.
-class map_data_for_shell final : public map_data_view_stand_in {
+// has no saving of its own described, so it does nothing, and the wiring notes it as
+// standing in.
+class map_data_for_shell final : public map_data_view {
  public:
-  map_data_for_shell() : map_data_view_stand_in("main window -> map data: delayed map save") {}
   bool map_changed() override { return vz::map_changed(); }
+  void delayed_map_save_check() override {}
   void submaps_clear() override { main_submaps().clear(true); }
 };
 
@@ -101,6 +102,7 @@ class map_data_for_shell final : public map_data_view_stand_in {
 void wire_map_data() {
   static map_data_for_shell for_shell;
   window_links().map_data = &for_shell;
+  note_stand_in("main window -> map data: delayed map save");
   static map_freeze_on_devices freeze([] {
     Trobot_odo_form* window = robot_control_window();
     return window ? window->robot_address() : -1;

@@ -38,11 +38,16 @@ data_outputs& outputs() {
   return *g_outputs;
 }
 
-// The stream steps stay with the stand-in until stream processing is wired.
-class outputs_startup : public startup_live_stand_in {
+// The outputs' own start-up steps, which the live data's start-up hands on to. The HTTP
+// client brings its TLS library up at its first use, so there is nothing to load before;
+// the stream steps are the live data's.
+class outputs_startup final : public startup_live_steps {
  public:
-  outputs_startup() : startup_live_stand_in("start-up -> live data (stream steps)") {}
+  void load_tls() override {}
   void outputs_post_init() override { outputs().post_init(); }
+  void register_stream_callbacks() override {}
+  void debug_regs_log_close() override {}
+  void stream_logs_close() override {}
   void network_settings_store() override {
     if (g_outputs) g_outputs->store_network_settings();
   }

@@ -177,7 +177,7 @@ void wire_program() {
   wire_diag_uwbcal();
   wire_diag_accelcal();
   wire_bench_battery();
-  wire_diag_imucharts();  // over the IMU log's stream link and the shell's side windows
+  wire_diag_imucharts();  // over the shell's side windows
   wire_bench_perr_berr();
   wire_bench_autogain();
   // What each link holds is read once the start-up has made everything.

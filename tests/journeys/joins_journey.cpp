@@ -51,6 +51,7 @@
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
+#include "live/raw_imu_samples.h"
 #include "live/trackers/comeback.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/assistant/abm_form.h"
@@ -698,6 +699,7 @@ TEST(journey, the_windows_that_follow_the_devices_hear_a_device_selected) {
         "mobile_beacon_selected: mobile beacon status window",
         "not_found: extended search question",
         "oscilloscope_router: receive oscilloscopes",
+        "radio_registers_read: radio registers window",
         "radio_scan_sample: radio spectrum scan",
         "radio_scan_started: radio spectrum scan",
         "receive_windows_shown: receive oscilloscopes",
@@ -707,6 +709,7 @@ TEST(journey, the_windows_that_follow_the_devices_hear_a_device_selected) {
         "selected: parameter mismatch window",
         "selected: self-calibration window",
         "selected: self-test window",
+        "selected_robot_imu: sensor charts",
         "selected_robot_turn: robot bench oscilloscope stage",
         "selected_turn: receive oscilloscopes",
         "selected_turn: ultrasound listener",
@@ -722,6 +725,8 @@ TEST(journey, the_windows_that_follow_the_devices_hear_a_device_selected) {
         "uwb_beacon_selected: UWB distance calibration",
     };
     EXPECT_EQ(listeners, expected);
+    EXPECT_EQ(vz::raw_imu_listeners().names(), std::vector<std::string>{"sensor charts"})
+        << "the raw IMU samples reach the charts as well as the IMU log";
 
     ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7); }, 30000));
     auto* mismatch = dynamic_cast<vz::Tdev_err_form*>(vz::window_instance("Tdev_err_form"));

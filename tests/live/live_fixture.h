@@ -36,7 +36,7 @@ struct drawn {
   vz::map_position_update u;
 };
 
-class fake_map : public vz::live_map {
+class fake_map : public vz::live_map, public vz::live_messages {
  public:
   bool view_exists() override { return view; }
   bool update_device_position(int32_t address, const vz::map_position_update& u) override {
@@ -172,6 +172,7 @@ class live_test : public ::testing::Test {
     vz::live_clocks().tick_ms = [] { return stepped_clock::ticks(); };
     auto& l = vz::live_links();
     l.map = &map;
+    l.messages = &map;
     l.log = &log;
     l.outputs = &outputs;
     l.journal = &journal;

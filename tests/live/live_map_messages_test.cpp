@@ -6,19 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "devices/records/robots_list.h"
+#include "live/log/loggers.h"
 #include "support/qt_core_app.h"
 
 using namespace vz;
 
 TEST(live_map_messages, each_list_and_slot_number_keeps_one_line) {
   testsupport::qt_core_app();
-  live_map_stand_in map;
   check_window_stand_in window;
-  live_map_with_messages messages(map, window);
+  live_map_messages messages(window);
   messages.post_message(message_list::left, 7, "Beacon n7 lost", 5, 0x1158B8);
   messages.post_message(message_list::left, 7, "Beacon n7: modem searching, attempt 2", 5, 0x1158B8);
   messages.post_message(message_list::left, 8, "Beacon n8 lost", 5, 0x1158B8);
@@ -65,22 +67,27 @@ TEST(live_map_messages, unslotted_messages_keep_one_line_per_text_and_let_expire
   messages_clock() = saved;
 }
 
-// Only the messages stay with the wrapper: what else the live data asks of the map reaches
-// the map it wraps (the dropped calibration of a map change, a tarnex modem's beacons).
+// Only the messages go to the window's lists: what else the live data asks of the map
+// reaches the map's own link. A modem's map change, plugged as the program plugs both,
+// shows its line on the left list and drops the map's calibration.
 TEST(live_map_messages, the_map_behind_gets_every_other_call) {
   testsupport::qt_core_app();
   struct recorded_map : live_map_stand_in {
     void calibration_cleared(const std::string& text, int32_t seconds) override {
       calls.push_back(text + " " + std::to_string(seconds));
     }
-    void place_tarnex_rovik(int32_t address, double, double, double, bool no_coordinates) override {
-      calls.push_back("rovik " + std::to_string(address) + (no_coordinates ? " none" : ""));
-    }
     std::vector<std::string> calls;
   } map;
   check_window_stand_in window;
-  live_map_with_messages messages(map, window);
-  messages.calibration_cleared("Map changed. Calibration was cleared.", 10);
-  messages.place_tarnex_rovik(6, 1, 2, 3, true);
-  EXPECT_EQ(map.calls, (std::vector<std::string>{"Map changed. Calibration was cleared. 10", "rovik 6 none"}));
+  live_map_messages messages(window);
+  live_links().map = &map;
+  live_links().messages = &messages;
+  trobots_list devices;
+  std::array<uint8_t, 16> map_changed{3};
+  log_general_event(1.0, map_changed.data(), int(map_changed.size()));
+  reset_live_links();
+  EXPECT_EQ(map.calls, (std::vector<std::string>{"Map changed. Calibration was cleared. 10"}));
+  window.left().rebuild();
+  ASSERT_EQ(window.left().visible().size(), 1u);
+  EXPECT_EQ(window.left().visible()[0]->text, "Map changed. Calibration was cleared.");
 }

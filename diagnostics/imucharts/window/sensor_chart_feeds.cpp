@@ -94,7 +94,11 @@ void imu_records_to_charts::sensor_samples(const imu_pack_record& r) {
   if (chart_shown(w_.accel)) w_.accel->add_sample(float(r.accel[0]), float(r.accel[1]), float(r.accel[2]));
 }
 
-void imu_stream_to_charts::add_imu_sample(const raw_imu& r, int32_t batch_size, int32_t source_tag) {
+void imu_stream_to_charts::listen(listener_list<void(const raw_imu& record)>& samples) {
+  samples.add("sensor charts", [this](const raw_imu& r) { add_imu_sample(r); });
+}
+
+void imu_stream_to_charts::add_imu_sample(const raw_imu& r) {
   if (chart_shown(w_.gyro) || chart_shown(w_.accel)) {
     trobots_list* list = list_();
     const trobot_vodudoduz_parameters* s = list ? list->selected_device() : nullptr;
@@ -103,7 +107,6 @@ void imu_stream_to_charts::add_imu_sample(const raw_imu& r, int32_t batch_size, 
       if (chart_shown(w_.accel)) w_.accel->add_sample(r.accel[0], r.accel[1], r.accel[2]);
     }
   }
-  next_.add_imu_sample(r, batch_size, source_tag);
 }
 
 bool gyroscope_answers_to_charts::gyroscope_window_shown() {
@@ -158,11 +161,14 @@ void state_answers_to_charts::sensor_sample(sensor_window which, float x, float 
 
 bool state_answers_to_charts::gyroscope_turbo() { return w_.gyro && w_.gyro->turbo_check->isChecked(); }
 
-void kubrel_imu_to_charts::imu_sample(int32_t address, const std::array<float, 3>& accel,
-                                      const std::array<int16_t, 3>& gyro) {
+void kubrel_imu_to_charts::listen(device_event_lists& events) {
+  events.selected_robot_imu.add("sensor charts", [this](int32_t, const std::array<float, 3>& accel,
+                                                        const std::array<int16_t, 3>& gyro) { imu_sample(accel, gyro); });
+}
+
+void kubrel_imu_to_charts::imu_sample(const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro) {
   if (chart_shown(w_.gyro)) w_.gyro->add_sample(gyro[0], gyro[1], gyro[2]);
   if (chart_shown(w_.accel)) w_.accel->add_sample(accel[0], accel[1], accel[2]);
-  next_.imu_sample(address, accel, gyro);
 }
 
 int32_t accel_monitor_devices::device0_type_code() {

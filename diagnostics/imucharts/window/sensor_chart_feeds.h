@@ -24,6 +24,7 @@
 #include "diagnostics/imucharts/window/sensor_chart_forms.h"
 #include "diagnostics/imucharts/window/timing_forms.h"
 #include "live/live_links.h"
+#include "live/raw_imu_samples.h"
 #include "robots/payload/kubrel/kubrel_links.h"
 
 namespace vz {
@@ -67,20 +68,17 @@ class imu_records_to_charts final : public imu_record_view {
   sensor_chart_windows& w_;
 };
 
-// The raw IMU stream records: the selected mobile beacon's go to the charts as well; every
-// record goes on to the IMU log.
-class imu_stream_to_charts final : public live_imu_log {
+// The raw IMU stream records: the selected mobile beacon's go to the charts.
+class imu_stream_to_charts final {
  public:
-  imu_stream_to_charts(sensor_chart_windows& w, device_list_getter list, live_imu_log& next)
-      : w_(w), list_(list), next_(next) {}
-  void add_imu_sample(const raw_imu& r, int32_t batch_size, int32_t source_tag) override;
-  void imu_batch_done(int32_t batch_size) override { next_.imu_batch_done(batch_size); }
-  void add_position_fix(const rovik_coordinates& r) override { next_.add_position_fix(r); }
+  imu_stream_to_charts(sensor_chart_windows& w, device_list_getter list) : w_(w), list_(list) {}
+  // Registers the charts for the raw samples.
+  void listen(listener_list<void(const raw_imu& record)>& samples);
+  void add_imu_sample(const raw_imu& r);
 
  private:
   sensor_chart_windows& w_;
   device_list_getter list_;
-  live_imu_log& next_;
 };
 
 // Device 0's gyroscope data answers: the rates and the angles to the gyroscope chart and
@@ -113,10 +111,12 @@ class state_answers_to_charts final {
 };
 
 // The selected Kubrel-2 robot's raw gyroscope and scaled accelerometer triples.
-class kubrel_imu_to_charts final : public kubrel_map_extras_pass_on {
+class kubrel_imu_to_charts final {
  public:
-  kubrel_imu_to_charts(sensor_chart_windows& w, kubrel_map_extras& next) : kubrel_map_extras_pass_on(next), w_(w) {}
-  void imu_sample(int32_t address, const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro) override;
+  explicit kubrel_imu_to_charts(sensor_chart_windows& w) : w_(w) {}
+  // Registers the charts for the robot's samples.
+  void listen(device_event_lists& events);
+  void imu_sample(const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro);
 
  private:
   sensor_chart_windows& w_;

@@ -39,7 +39,7 @@ struct robot_path_segment {
   float length = 0;
 };
 
-// The map items, the map view's robot path, the IMU windows and the CSV log.
+// The map items, the map view's robot path and the CSV log.
 class kubrel_map_extras {
  public:
   virtual ~kubrel_map_extras() = default;
@@ -57,39 +57,9 @@ class kubrel_map_extras {
   virtual void set_robot_path(const std::vector<robot_path_segment>& segments) = 0;
   // The map window takes its positions from an outside source (mode 2).
   virtual bool position_source_external() = 0;
-  // The selected robot's accelerometer (g) and gyroscope triples for the IMU windows.
-  virtual void imu_sample(int32_t address, const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro) = 0;
   // A network status line (code, value, two texts) of the robot into the CSV log.
   virtual void log_network_status(int32_t address, uint16_t code, uint8_t value, const std::string& first,
                                   const std::string& second) = 0;
-};
-
-// A share of the map items, IMU windows and CSV log laid over the link plugged before it:
-// the share overrides what it takes and passes the call on; everything else goes on.
-class kubrel_map_extras_pass_on : public kubrel_map_extras {
- public:
-  explicit kubrel_map_extras_pass_on(kubrel_map_extras& next) : next_(next) {}
-  void update_imu_lock(int32_t beacon_address, int32_t level) override { next_.update_imu_lock(beacon_address, level); }
-  bool beacon_items_exist(int32_t first, int32_t second) override { return next_.beacon_items_exist(first, second); }
-  float drawn_beacon_size() override { return next_.drawn_beacon_size(); }
-  float footprint_scale() override { return next_.footprint_scale(); }
-  void place_beacon_item(int32_t address, float x, float y, float z) override {
-    next_.place_beacon_item(address, x, y, z);
-  }
-  void redraw_map() override { next_.redraw_map(); }
-  bool robot_path_built() override { return next_.robot_path_built(); }
-  void set_robot_path(const std::vector<robot_path_segment>& segments) override { next_.set_robot_path(segments); }
-  bool position_source_external() override { return next_.position_source_external(); }
-  void imu_sample(int32_t address, const std::array<float, 3>& accel, const std::array<int16_t, 3>& gyro) override {
-    next_.imu_sample(address, accel, gyro);
-  }
-  void log_network_status(int32_t address, uint16_t code, uint8_t value, const std::string& first,
-                          const std::string& second) override {
-    next_.log_network_status(address, code, value, first, second);
-  }
-
- protected:
-  kubrel_map_extras& next_;
 };
 
 // The robot test bench window.
@@ -120,7 +90,7 @@ class kubrel_map_link_stand_in : public kubrel_map_link, public stand_in {
 
 class kubrel_map_extras_stand_in : public kubrel_map_extras, public stand_in {
  public:
-  kubrel_map_extras_stand_in() : stand_in("kubrel handlers -> map items, robot path, IMU windows, CSV log") {}
+  kubrel_map_extras_stand_in() : stand_in("kubrel handlers -> map items, robot path, CSV log") {}
   void update_imu_lock(int32_t, int32_t) override {}
   bool beacon_items_exist(int32_t, int32_t) override { return false; }
   float drawn_beacon_size() override { return 0; }
@@ -130,7 +100,6 @@ class kubrel_map_extras_stand_in : public kubrel_map_extras, public stand_in {
   bool robot_path_built() override { return true; }
   void set_robot_path(const std::vector<robot_path_segment>&) override {}
   bool position_source_external() override { return false; }
-  void imu_sample(int32_t, const std::array<float, 3>&, const std::array<int16_t, 3>&) override {}
   void log_network_status(int32_t, uint16_t, uint8_t, const std::string&, const std::string&) override {}
 };
 

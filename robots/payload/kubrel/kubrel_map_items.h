@@ -4,8 +4,7 @@
 // map is made. The IMU angle lock of the carried mobile beacon takes the robot's level.
 // The robot's network status becomes the stream log's Wi-Fi status line (its code the RSSI,
 // its value the flags, its two texts the network name and the address).
-// What no area offers yet answers as the stand-in does: the IMU windows take nothing here
-// (their wiring lays its share over this link), the map window names no outside position
+// What no area offers yet answers as the stand-in does: the map window names no outside position
 // source and gives no robot size of its own (the footprint at scale 1).
 #pragma once
 
@@ -31,7 +30,6 @@ class kubrel_map_items final : public kubrel_map_extras {
   bool robot_path_built() override;
   void set_robot_path(const std::vector<robot_path_segment>& segments) override;
   bool position_source_external() override { return false; }
-  void imu_sample(int32_t, const std::array<float, 3>&, const std::array<int16_t, 3>&) override {}
   void log_network_status(int32_t address, uint16_t code, uint8_t value, const std::string& name,
                           const std::string& network_address) override;
 

@@ -10,6 +10,7 @@
 #include "base/util/mono_clock.h"
 #include "devices/records/device_record.h"
 #include "devices/blocks/row_fields.h"
+#include "devices/links/device_events.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/command_requests.h"
@@ -437,7 +438,7 @@ bool tkubrel_u10_payload::decode_extended(uint8_t address, const uint8_t* body, 
     const auto& self = static_cast<const tkubrel2_payload&>(*this);
     std::array<float, 3> g{};
     for (size_t i = 0; i < 3; ++i) g[i] = float(self.accel[i]) * kAccelScale;
-    kubrel_links().extras->imu_sample(address, g, self.gyro);
+    device_events().selected_robot_imu.notify(address, g, self.gyro);
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // What reaches the sensor charts: the raw IMU stream of the selected device only, and only
-// while a chart shows, every record going on to the IMU log; device 0's gyroscope answers
+// while a chart shows, every record reaching the IMU log as well; device 0's gyroscope answers
 // whether the chart shows or not (they are asked only while it shows), and the question
 // passes to the windows plugged before; nothing breaks before the windows are made; the
 // device check's facts of the device list.
@@ -63,8 +63,10 @@ class sensor_chart_feeds_test : public ::testing::Test {
 
 TEST_F(sensor_chart_feeds_test, the_stream_feeds_a_shown_chart_with_the_selected_device_only) {
   counting_log log;
-  imu_stream_to_charts feed(w, &list_of_test, log);
-  feed.add_imu_sample(record_of(7), 1, 0);  // no window made yet
+  live_links().imu_log = &log;
+  imu_stream_to_charts feed(w, &list_of_test);
+  feed.listen(raw_imu_listeners());
+  hand_raw_imu_sample(record_of(7), 1, 0);  // no window made yet
   EXPECT_EQ(log.samples, 1);
 
   w.gyro = new Tgyro_data_form;
@@ -76,14 +78,17 @@ TEST_F(sensor_chart_feeds_test, the_stream_feeds_a_shown_chart_with_the_selected
   };
   for (const row& r : {row{7, true, 1}, row{8, true, 1}, row{7, false, 1}, row{7, true, 2}}) {
     w.gyro->setVisible(r.shown);
-    feed.add_imu_sample(record_of(r.address), 1, 0);
+    hand_raw_imu_sample(record_of(r.address), 1, 0);
     EXPECT_EQ(gyro_points(), r.points) << int(r.address) << r.shown;
   }
   EXPECT_EQ(log.samples, 5) << "every record goes on to the IMU log";
 
   list.set_selected_device(list.device(8));
-  feed.add_imu_sample(record_of(7), 1, 0);
+  hand_raw_imu_sample(record_of(7), 1, 0);
   EXPECT_EQ(gyro_points(), 2) << "the selection moved away";
+  EXPECT_EQ(log.samples, 6);
+  reset_live_links();
+  EXPECT_TRUE(raw_imu_listeners().empty()) << "the listeners go with the links";
 }
 
 TEST_F(sensor_chart_feeds_test, device0s_gyroscope_answers_reach_the_chart_shown_or_not) {

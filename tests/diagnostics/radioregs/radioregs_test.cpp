@@ -85,9 +85,10 @@ class radioregs_devsim : public network_test {
 
 TEST_F(radioregs_devsim, every_successful_register_block_read_refills_the_grid) {
   vz::Tradio_regs_form form;
-  vz::rows_with_register_view rows(*vz::device_links().rows);
-  rows.view = &form;
-  plugged<vz::record_rows_link> plug(vz::device_links().rows, rows);
+  testsupport::device_events_cleared cleared;
+  vz::register_view_follows_reads registers;
+  registers.view = &form;
+  registers.listen(vz::device_events());
   auto* first = add(7, 30);
   auto* second = add(9, 47);
   sim.net.device(7)->set_page(kRegRadioBlock, 0, counting(0xA0, 48));

@@ -145,7 +145,7 @@ TEST_F(outputs_feed_test, a_user_payload_leaves_only_from_inside_its_area) {
 
 TEST(outputs_notice, a_failure_and_its_recovery_share_the_slot_of_their_output) {
   livetest::fake_map map;
-  live_links().map = &map;
+  live_links().messages = &map;
   post_output_notice("MQTT: no connection", true);
   post_output_notice("MQTT: delivering again", false);
   post_output_notice("HTTP: no answer", true);

@@ -69,10 +69,6 @@ class recording_extras : public vz::kubrel_map_extras_stand_in {
   bool position_source_external() override { return external; }
   bool robot_path_built() override { return built; }
   void set_robot_path(const std::vector<vz::robot_path_segment>& s) override { paths.push_back(s); }
-  void imu_sample(int32_t, const std::array<float, 3>& a, const std::array<int16_t, 3>& g) override {
-    accels.push_back(a);
-    gyros.push_back(g);
-  }
   void log_network_status(int32_t a, uint16_t code, uint8_t value, const std::string& first,
                           const std::string& second) override {
     network.push_back(std::to_string(a) + ":" + std::to_string(code) + ":" + std::to_string(value) + ":" + first +
@@ -86,8 +82,6 @@ class recording_extras : public vz::kubrel_map_extras_stand_in {
   std::vector<std::array<float, 4>> placed;
   int redraws = 0;
   std::vector<std::vector<vz::robot_path_segment>> paths;
-  std::vector<std::array<float, 3>> accels;
-  std::vector<std::array<int16_t, 3>> gyros;
   std::vector<std::string> network;
 };
 

@@ -15,6 +15,7 @@
 #include "robots/payload/kubrel/kubrel_payload.h"
 #include "robots/payload/user_payload.h"
 #include "robots/robot_links.h"
+#include "tests/devices/link_fakes.h"
 #include "tests/robots/kubrel/kubrel_fakes.h"
 #include "tools/devsim/kubrel_records.h"
 
@@ -522,12 +523,23 @@ TEST_F(kubrel_records, obstacles_are_posted_after_each_record_and_path_items_dra
 }
 
 TEST_F(kubrel_records, the_extended_record_of_the_selected_robot_feeds_the_imu_windows) {
+  testsupport::device_events_cleared cleared;
+  std::vector<std::array<float, 3>> accels;
+  std::vector<std::array<int16_t, 3>> gyros;
+  std::vector<int32_t> addresses;
+  device_events().selected_robot_imu.add(
+      "imu windows", [&](int32_t address, const std::array<float, 3>& a, const std::array<int16_t, 3>& g) {
+        addresses.push_back(address);
+        accels.push_back(a);
+        gyros.push_back(g);
+      });
   deliver(*kubrel2, 0x3123, extended_record(0), true);
-  ASSERT_EQ(extras.accels.size(), 1u);
-  EXPECT_FLOAT_EQ(extras.accels[0][0], 11 * 0.061f);
-  EXPECT_EQ(extras.gyros[0], (std::array<int16_t, 3>{440, -220, 16}));
+  ASSERT_EQ(accels.size(), 1u);
+  EXPECT_EQ(addresses[0], kRobot);
+  EXPECT_FLOAT_EQ(accels[0][0], 11 * 0.061f);
+  EXPECT_EQ(gyros[0], (std::array<int16_t, 3>{440, -220, 16}));
   deliver(*kubrel2, 0x3123, extended_record(0), false);
-  EXPECT_EQ(extras.accels.size(), 1u);
+  EXPECT_EQ(accels.size(), 1u);
 }
 
 TEST_F(kubrel_records, mounted_beacons_stand_across_the_robot_ahead_of_its_point) {
