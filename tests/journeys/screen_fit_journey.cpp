@@ -2,6 +2,9 @@
 // status bar (the port state, the port menu, the notices) stands above the screen's edge.
 #include <QAction>
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QApplication>
 #include <QMainWindow>
@@ -164,6 +167,47 @@ TEST(journey, a_scripted_dock_lines_the_panels_lower_rows_up_with_the_device_bar
       EXPECT_TRUE(b->isVisible()) << name;
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4)
           << "\"" << b->text().toStdString() << "\" is cut in a button " << b->width() << " px wide";
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The small windows the Help and Settings menus open show what they hold whole on this
+// screen: the hot keys window every line without scrolling, the rovik buttons window its
+// title in its title bar.
+TEST(journey, the_hot_keys_and_rovik_buttons_windows_show_their_texts_whole) {
+  journey::run_options o;
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    const struct {
+      const char* item;
+      const char* window;
+    } cases[] = {{"Hot keys", "Hot keys"}, {"Rovik buttons actions", "rovik_buttons_form"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.item);
+      QAction* item = d.menu_item(c.item);
+      ASSERT_NE(item, nullptr);
+      d.click_menu_item(item);
+      QWidget* w = nullptr;
+      ASSERT_TRUE(d.wait_until([&] { return (w = d.window(c.window)) != nullptr; }, 15000)) << "did not open";
+      d.run_for(200);
+      EXPECT_TRUE(screen.contains(w->frameGeometry()));
+      if (auto* memo = w->findChild<QPlainTextEdit*>()) {
+        const QFontMetrics fm(memo->font());
+        int lines = 0;
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next(), ++lines)
+          EXPECT_LE(fm.horizontalAdvance(b.text()), memo->viewport()->width()) << "cut: " << b.text().toStdString();
+        EXPECT_GE(lines, 8);
+        EXPECT_GE(memo->viewport()->height(), lines * fm.lineSpacing()) << "the lines scroll";
+      } else {
+        EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(w->windowTitle()) + 100)
+            << "\"" << w->windowTitle().toStdString() << "\" is cut in a window " << w->width() << " px wide";
+      }
+      w->close();
     }
   });
   EXPECT_EQ(rc, 0);
