@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/widgets/device_bar_widget.h"
@@ -67,6 +68,10 @@ TEST(journey, the_main_window_with_the_map_docked_fits_a_1366_by_768_screen) {
       ++buttons;
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8)
           << "\"" << b->text().toStdString() << "\" is cut in a button " << b->width() << " px wide";
+      // Nor does the panel's scrolled view cut the button off at its right edge.
+      EXPECT_EQ(b->visibleRegion().boundingRect().width(), b->width())
+          << "\"" << b->text().toStdString() << "\" shows " << b->visibleRegion().boundingRect().width() << " of its "
+          << b->width() << " px; the panel is " << left->width() << " px wide";
     }
     EXPECT_GT(buttons, 3);
   });
@@ -158,6 +163,9 @@ TEST(journey, a_scripted_dock_lines_the_panels_lower_rows_up_with_the_device_bar
       EXPECT_EQ(panel->dock_button()->y(), base + 25);
       EXPECT_EQ(panel->upload_via_radio_check()->y(), base - 25);
     }
+    // With VZ_JOURNEY_PICTURES naming a folder, the main window is kept there as it stands.
+    if (const char* pictures = std::getenv("VZ_JOURNEY_PICTURES"))
+      d.main()->grab().save(QString(pictures) + "/device_bar_and_panel_rows.png");
     QWidget* right_end = d.map_window()->findChild<QWidget*>("gdb_panel_rightdown");
     ASSERT_NE(right_end, nullptr);
     for (const char* name : {"save_map_button", "load_map_button", "erase_map_button"}) {
@@ -186,7 +194,9 @@ TEST(journey, the_hot_keys_and_rovik_buttons_windows_show_their_texts_whole) {
     const struct {
       const char* item;
       const char* window;
-    } cases[] = {{"Hot keys", "Hot keys"}, {"Rovik buttons actions", "rovik_buttons_form"}};
+      const char* picture;
+    } cases[] = {{"Hot keys", "Hot keys", "hot_keys.png"},
+                 {"Rovik buttons actions", "rovik_buttons_form", "rovik_buttons.png"}};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.item);
       QAction* item = d.menu_item(c.item);
@@ -196,6 +206,8 @@ TEST(journey, the_hot_keys_and_rovik_buttons_windows_show_their_texts_whole) {
       ASSERT_TRUE(d.wait_until([&] { return (w = d.window(c.window)) != nullptr; }, 15000)) << "did not open";
       d.run_for(200);
       EXPECT_TRUE(screen.contains(w->frameGeometry()));
+      if (const char* pictures = std::getenv("VZ_JOURNEY_PICTURES"))
+        w->grab().save(QString(pictures) + "/" + c.picture);
       if (auto* memo = w->findChild<QPlainTextEdit*>()) {
         const QFontMetrics fm(memo->font());
         int lines = 0;
