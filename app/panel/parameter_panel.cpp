@@ -25,6 +25,7 @@
 
 #include "app/shell/modifier_keys.h"
 #include "app/widgets/caption_updater.h"
+#include "app/widgets/device_bar_widget.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
 #include "app/widgets/press_feedback.h"
@@ -175,7 +176,9 @@ Tvodudoduz_symb_form::Tvodudoduz_symb_form(QMainWindow* host) : QDockWidget(host
   layout->addWidget(grid_, 1);
 
   auto* lower = new QWidget(body);
+  lower->setObjectName("buttons_down_panel");
   lower->setFixedHeight(kLowerBarHeight);
+  lower_bar_ = lower;
   build_lower_bar(lower);
   layout->addWidget(lower);
   setWidget(body);
@@ -301,7 +304,7 @@ void Tvodudoduz_symb_form::build_lower_bar(QWidget* bar) {
   add_proxy_button(dock_button_, 0, 2, "Dock", "");
   add_proxy_button(ctrl_button_, 1, 2, "", "");
   add_proxy_button(tutorial_button_, 2, 2, "Deep sleep", "");
-  add_proxy_button(zero_imu_button_, 3, 2, "", "");
+  zero_imu_proxy_ = add_proxy_button(zero_imu_button_, 3, 2, "", "");
   connect(default_button_, &QToolButton::clicked, this, [this] { presenter_->default_click(); });
   connect(reset_button_, &QToolButton::clicked, this, [this] { presenter_->reset_device(); });
   connect(sleep_button_, &QToolButton::clicked, this, [this] { presenter_->sleep_device(); });
@@ -447,6 +450,52 @@ void Tvodudoduz_symb_form::ctrl_changed(bool held) {
 void Tvodudoduz_symb_form::stop_timers() {
   tick_timer_->stop();
   refresh_timer_->stop();
+}
+
+namespace {
+
+// The modem's button on the map window's device bar, on the screen; none without a bar.
+std::optional<QPoint> modem_button_on_screen(QWidget* map_window) {
+  for (QWidget* w : map_window->findChildren<QWidget*>())
+    if (auto* bar = dynamic_cast<device_bar_widget*>(w)) return bar->mapToGlobal(device_bar_widget::kModemButtonAt);
+  return std::nullopt;
+}
+
+void move_to_top(QWidget* w, int top) {
+  if (w && w->y() != top) w->move(w->x(), top);
+}
+
+}  // namespace
+
+void Tvodudoduz_symb_form::arrange_lower_button_rows(QWidget* map_window) {
+  if (!map_window || !isVisible()) return;
+  constexpr int kPitch = proxy_button_y(1) - proxy_button_y(0);
+  constexpr int kOwnBase = proxy_button_y(1);
+  int base = kOwnBase;
+  if (!docked()) {
+    if (lower_bar_->height() != kLowerBarHeight) lower_bar_->setFixedHeight(kLowerBarHeight);
+  } else if (const std::optional<QPoint> modem = modem_button_on_screen(map_window)) {
+    base = lower_bar_->mapFromGlobal(*modem).y();
+    if (base < kPitch || lower_bar_->height() < base + kPitch + kProxyHeight) base = kOwnBase;
+  }
+  for (QWidget* w : {static_cast<QWidget*>(default_button_), static_cast<QWidget*>(reset_button_),
+                     static_cast<QWidget*>(sleep_button_), static_cast<QWidget*>(wakeup_button_),
+                     static_cast<QWidget*>(time_sync_button_)})
+    move_to_top(w, base);
+  for (QWidget* w : {static_cast<QWidget*>(dock_button_), static_cast<QWidget*>(ctrl_button_),
+                     static_cast<QWidget*>(tutorial_button_), static_cast<QWidget*>(zero_imu_proxy_)})
+    move_to_top(w, base + kPitch);
+  for (QWidget* w : {upload_via_radio_check_, keep_radio_check_, apply_default_check_}) move_to_top(w, base - kPitch);
+  if (!docked()) return;
+  // The map's right-end panel ends where the Default button's cell would follow its own
+  // cells: its point 146 lies 7 pixels left of the button.
+  constexpr int kPanelPoint = 146, kCellGap = 7;
+  QWidget* right_down = map_window->findChild<QWidget*>("gdb_panel_rightdown");
+  if (!right_down) return;
+  const int d = default_button_->mapToGlobal(QPoint(0, 0)).x() - right_down->mapToGlobal(QPoint(kPanelPoint, 0)).x();
+  const int width = right_down->width() - (d - kCellGap);
+  if (d == kCellGap || width < kPanelPoint) return;
+  right_down->setFixedWidth(width);
 }
 
 void Tvodudoduz_symb_form::dock(bool docked) {

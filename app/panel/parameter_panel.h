@@ -58,6 +58,16 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   // Ctrl held (the key or the emulation button): the buttons that then act on all
   // devices read bold at 10 points, else plain at 8.
   void ctrl_changed(bool held);
+  // After a script docks, floats or switches Ctrl: the lower bar's rows follow the map
+  // window's bottom bar while docked (the Default row level with the modem's button, the
+  // map's right-end panel sized so that the Default button stands where its next cell
+  // would be); floating, or with no room for that, the rows keep their own places. Does
+  // nothing without the map window or while the panel is hidden.
+  void arrange_lower_button_rows(QWidget* map_window);
+  QWidget* lower_bar() const { return lower_bar_; }
+  QToolButton* default_button() const { return default_button_; }
+  QToolButton* dock_button() const { return dock_button_; }
+  QCheckBox* upload_via_radio_check() const { return upload_via_radio_check_; }
 
   QTableView* grid() const { return grid_; }
   QLineEdit* float_editor() const { return float_edit_; }
@@ -165,6 +175,8 @@ class Tvodudoduz_symb_form : public QDockWidget, public parameter_grid_view, pub
   QToolButton* ctrl_button_ = nullptr;
   QToolButton* tutorial_button_ = nullptr;
   QPushButton* zero_imu_button_ = nullptr;
+  QToolButton* zero_imu_proxy_ = nullptr;
+  QWidget* lower_bar_ = nullptr;
   QPushButton* copy_cpu_id_button_ = nullptr;
   QCheckBox* upload_via_radio_check_ = nullptr;
   QCheckBox* keep_radio_check_ = nullptr;

@@ -7,8 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 #include "base/state/global_state.h"
 #include "app/widgets/caption_updater.h"
@@ -130,6 +132,18 @@ Thotkeys_form::Thotkeys_form(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   bind_caption(this, s_hkf_caption);
   bind_caption(close_button, s_gen_close_h);
   connect(close_button, &QPushButton::clicked, this, [this] { close(); });
+  // The window opens wide and tall enough for every line whole: the keys are read at a
+  // glance, not scrolled to.
+  const QFontMetrics fm(hotkeys_memo->font());
+  int longest = 0;
+  for (const char* line : kHotKeys) longest = std::max(longest, fm.horizontalAdvance(QString::fromUtf8(line)));
+  const int bar = hotkeys_memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int lines = int(std::size(kHotKeys)) + 1;
+  const QMargins m = layout->contentsMargins();
+  hotkeys_memo->setMinimumSize(longest + bar + 4 * hotkeys_memo->frameWidth() + 24,
+                               lines * fm.lineSpacing() + bar + 4 * hotkeys_memo->frameWidth() + 16);
+  resize(hotkeys_memo->minimumWidth() + m.left() + m.right(),
+         hotkeys_memo->minimumHeight() + close_button->sizeHint().height() + layout->spacing() + m.top() + m.bottom());
 }
 
 void Thotkeys_form::open_window() {

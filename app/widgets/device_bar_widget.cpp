@@ -128,7 +128,7 @@ void device_bar_widget::paintEvent(QPaintEvent*) {
   trobot_vodudoduz_parameters* d0 = list_.device0();
   tbar_button* slot = slot_button();
   if (slot) {
-    slot->place(4, 7);
+    slot->place(kModemButtonAt.x(), kModemButtonAt.y());
     if (trobot_vodudoduz_parameters* in_slot = slot_owner()) {
       paint_button(p, *in_slot, *slot, 0);
     } else {

@@ -20,6 +20,8 @@ class device_bar_widget : public QWidget, public device_bars_view {
  public:
   // The width the modem slot takes left of the cells.
   static constexpr int kSlotWidth = 73;
+  // Where the modem's button stands in the slot, in the bar's own coordinates.
+  static constexpr QPoint kModemButtonAt{4, 7};
 
   // The device menu a right press on a device's button opens, at that point of the screen.
   using device_menu_opener = std::function<void(int32_t address, QPoint global)>;

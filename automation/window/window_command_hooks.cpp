@@ -183,6 +183,9 @@ void plug_map_view_command_hooks(map_view_hooks& h, map_form_getter form_of, map
         panel->ctrl_emulate_button()->setChecked(arg == "on");
       }
       QCoreApplication::processEvents();
+      panel->arrange_lower_button_rows(form_of());
+      window_links().devices->set_tx_radio_block_policy(gparams().radio_tx_auto_read, false, "ui " + word);
+      QCoreApplication::processEvents();
     }
     auto screen_y = [](const QWidget* w) {
       return w && w->isVisible() && w->parentWidget() ? w->mapToGlobal(QPoint(0, 0)).y() : -1;

@@ -337,7 +337,11 @@ void apply_state_answer(trobot_vodudoduz_parameters& d, const robot_state_data& 
                                       static_cast<tvodudoduz_parameter*>(rows.rssi),
                                       static_cast<tvodudoduz_parameter*>(rows.rssi_to),
                                       static_cast<tvodudoduz_parameter*>(rows.time_from_reset)}) {
-      if (row) row->value_known = true;
+      // A cell already in the grid shows the value now, not at the next change of it.
+      if (row && !row->value_known) {
+        row->value_known = true;
+        row->refresh_value_cell();
+      }
     }
   }
   rows.time_from_reset->set_device_time(int32_t(f.uptime));

@@ -288,7 +288,7 @@ void trobot_vodudoduz_parameters::hide_stale_link_values() {
                                     static_cast<tvodudoduz_parameter*>(rows.rssi_to),
                                     static_cast<tvodudoduz_parameter*>(rows.supply_voltage),
                                     static_cast<tvodudoduz_parameter*>(rows.measured_temperature)})
-    if (row) row->value_known = false;
+    if (row) show_value(*row, false);
   uptime_increase_count = 0;
 }
 

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "app/widgets/shown_timer.h"
@@ -191,6 +192,13 @@ void Tobstacles_form::size_changed(int size_cm) {
 
 // ---- Rovik buttons ----
 
+namespace {
+
+// What a title bar takes beside the title: the window's icon and its buttons.
+constexpr int kTitleBarButtons = 140;
+
+}  // namespace
+
 Trovik_buttons_form::Trovik_buttons_form(map_side_devices& devices, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), devices_(devices) {
   setObjectName("rovik_buttons_form");
@@ -207,6 +215,9 @@ Trovik_buttons_form::Trovik_buttons_form(map_side_devices& devices, QWidget* par
   auto* close = new QPushButton(ml(s_gen_close_h), this);
   layout->addWidget(close);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  // Wide enough for its title and the button's choices whole.
+  const int title = fontMetrics().horizontalAdvance(windowTitle());
+  setMinimumWidth(std::max(title + kTitleBarButtons, minimumSizeHint().width()));
   connect(combo_, &QComboBox::currentIndexChanged, this, [](int index) {
     gparams().rovik_but1 = uint8_t(index == 1 ? kRovikButtonClearMap : kRovikButtonNone);
     save_global_params();

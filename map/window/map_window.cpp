@@ -24,6 +24,7 @@
 #include "app/shell/modifier_keys.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
+#include "app/widgets/proxy_buttons.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
@@ -332,13 +333,36 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   device_select_panel_ = new QWidget(this);
   device_select_panel_->setObjectName("device_select_panel");
   auto* bottom = new QHBoxLayout(device_select_panel_);
-  bottom->setContentsMargins(7, 7, 7, 7);
+  bottom->setContentsMargins(7, 7, 0, 7);
   auto* reserved = new QPushButton(QStringLiteral("Reserved"), device_select_panel_);
   reserved->setObjectName("device_bar_placeholder");
   reserved->setEnabled(false);
   reserved->setFixedSize(66, 18);
   bottom->addWidget(reserved, 0, Qt::AlignTop | Qt::AlignLeft);
   bottom->addStretch(1);
+  // The map file buttons end the bar on its grid of cells; the docked parameter panel's
+  // lower rows continue that grid to the right (the panel sizes this one to fit).
+  auto* right_down = new QWidget(device_select_panel_);
+  right_down->setObjectName("gdb_panel_rightdown");
+  right_down->setFixedWidth(proxy_button_x(2));
+  struct file_cell {
+    const char* name;
+    int column, row;
+  };
+  for (const file_cell& c : {file_cell{"save_map_button", 0, 0}, file_cell{"load_map_button", 1, 0},
+                             file_cell{"erase_map_button", 0, 1}}) {
+    auto* b = findChild<QPushButton*>(c.name);
+    if (!b) continue;
+    const bool hidden = b->isHidden();
+    b->setParent(right_down);
+    QFont f = b->font();
+    f.setPixelSize(11);
+    b->setFont(f);
+    // The bar's own margin stands for the first row's top.
+    b->setGeometry(proxy_button_x(c.column), proxy_button_y(c.row) - proxy_button_y(0), kProxyWidth, kProxyHeight);
+    b->setVisible(!hidden);
+  }
+  bottom->addWidget(right_down);
   outer->addWidget(device_select_panel_);
 
   for (side_panel p : {side_panel::left, side_panel::bottom, side_panel::top}) apply_slide(p);

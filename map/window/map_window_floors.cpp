@@ -84,6 +84,7 @@ void Tvodudoduz_graph_form::create_floor_panel(QWidget* parent, QVBoxLayout* lay
   }
   layout->addWidget(floor_panel_);
   auto* row = new QHBoxLayout();
+  row->setSpacing(2);
   struct button {
     const char* name;
     const char* text;
@@ -94,6 +95,10 @@ void Tvodudoduz_graph_form::create_floor_panel(QWidget* parent, QVBoxLayout* lay
                           button{"floors_full_view_button", "Full", &Tvodudoduz_graph_form::floors_full_view_click}}) {
     auto* push = new QPushButton(b.text, parent);
     push->setObjectName(b.name);
+    // The style's least button width would make the row wider than the panel's view on a
+    // small screen, cutting every button in the panel: the three keep only their captions.
+    push->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    push->setMinimumWidth(push->fontMetrics().horizontalAdvance(push->text()) + 8);
     const auto click = b.click;
     connect(push, &QPushButton::clicked, this, [this, click] {
       (this->*click)();

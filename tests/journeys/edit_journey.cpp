@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -218,6 +219,38 @@ TEST(journey, a_scripted_change_reaches_the_modem_with_the_panel_hidden_or_shown
           << "devsim: " << d.devsim_writes();
       EXPECT_TRUE(d.wait_until([&] { return !rate->modified; }, 15000)) << "the row still waits for its write";
       EXPECT_EQ(rate->value(), c.index);
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A beacon's link rows (supply, time from reset, RSSI, temperature) show in the panel what
+// the rows hold as soon as the device's answers make them known: a value that stays the
+// same across answers still reaches its cell, and no cell keeps the blank of before.
+TEST(journey, a_beacons_link_rows_show_in_the_panel_what_they_hold) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 30000));
+    d.click_device(3);
+    vz::trobot_vodudoduz_parameters* beacon = d.device(3);
+    ASSERT_NE(beacon, nullptr);
+    vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == beacon; }, 10000));
+    vz::tdevice_rows& rows = beacon->rows;
+    const std::vector<vz::tvodudoduz_parameter*> link_rows = {rows.supply_voltage, rows.time_from_reset, rows.rssi,
+                                                              rows.measured_temperature};
+    ASSERT_TRUE(d.wait_until(
+        [&] { return std::all_of(link_rows.begin(), link_rows.end(), [](auto* r) { return r && r->value_known; }); },
+        30000))
+        << "the beacon's answers never made its link rows known";
+    // Let the panel's refresh and a few more answers pass; each cell then says what its row says.
+    d.run_for(3000);
+    for (vz::tvodudoduz_parameter* r : link_rows) {
+      SCOPED_TRACE(r->caption());
+      ASSERT_GE(r->grid_row, 0) << "not laid out in the panel";
+      const std::string cell = panel->cell_text(1, r->grid_row);
+      EXPECT_FALSE(QString::fromStdString(cell).trimmed().isEmpty()) << "a known row shows a blank cell";
+      EXPECT_EQ(QString::fromStdString(cell).trimmed().toStdString(), r->grid_value_text());
     }
   });
   EXPECT_EQ(rc, 0);
