@@ -274,6 +274,26 @@ void when_port_free(std::function<void()> choice) {
 
 }  // namespace
 
+void plug_copy_port_links(handover_links& links) {
+  links.modem_port = [] {
+    return port_connection().udp_mode || !robot_port_opened() ? std::string() : modem_port_name();
+  };
+  links.chosen_port = [] {
+    const std::string& chosen = port_connection().chosen_port_name;
+    return chosen.empty() ? std::string() : short_port_name(chosen);
+  };
+  links.release_port = [](const std::string& port) {
+    when_port_free([port] {
+      if (port_connection().udp_mode || !robot_port_opened() || modem_port_name() != port) return;
+      robot_port_close();
+      note_port_left(port);
+      tell_unit_silence(unit_silence::port_gone);
+      refresh_connection_status();
+    });
+  };
+  links.take_port_back = [](const std::string& port) { take_port_back(port); };
+}
+
 void set_modem_udp_mode(bool on) {
   when_port_free([on] {
     port_connection_state& s = port_connection();
