@@ -96,7 +96,11 @@ std::string udp_modem_text() {
 
 bool open_by_name(const std::string& name) {
   const std::string target = port_name_for_library(name);
-  return !target.empty() && robot_port_open_by_name(target.c_str()) != 0;
+  // A port this copy left (for another modem, or to another copy of the program) opens
+  // again only once it is taken back: reopened by its name on the next attempt, it would be
+  // snatched back from the copy it was given to.
+  if (target.empty() || port_was_left(target.rfind("/dev/", 0) == 0 ? target.substr(5) : target)) return false;
+  return robot_port_open_by_name(target.c_str()) != 0;
 }
 
 // The library calls this from within its port-opening calls, also from the middle of
@@ -280,7 +284,12 @@ void plug_copy_port_links(handover_links& links) {
   };
   links.chosen_port = [] {
     const std::string& chosen = port_connection().chosen_port_name;
-    return chosen.empty() ? std::string() : short_port_name(chosen);
+    if (chosen.empty()) return std::string();
+    // A port that is gone (its device unplugged) keeps its name: asked for by an empty
+    // name, the other copy would give up whatever modem it has.
+    const std::string shown = short_port_name(chosen);
+    if (!shown.empty()) return shown;
+    return chosen.rfind("/dev/", 0) == 0 ? chosen.substr(5) : chosen;
   };
   links.release_port = [](const std::string& port) {
     when_port_free([port] {

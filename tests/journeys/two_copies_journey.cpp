@@ -71,7 +71,6 @@ void press_take_control(journey::driver& d) {
   ASSERT_TRUE(d.wait_until([&] { return vz::control_button_caption() == "Take control"; }, 30000))
       << "the control cell shows " << vz::control_button_caption() << " without a modem beside the other copy";
   d.press_cell(vz::toolbar_cell::handover, "Take control");
-  EXPECT_TRUE(d.wait_until([&] { return seen(d, "Taking control from another Vodudoduz..."); }, 15000));
 }
 
 }  // namespace
@@ -98,6 +97,7 @@ TEST(journey, a_second_copy_works_on_its_own_modem_and_leaves_the_first_copy_its
     journey::actions().add("devsim of the second copy killed");
     d.sim().kill();
     press_take_control(d);
+    EXPECT_TRUE(d.wait_until([&] { return seen(d, "Taking control from another Vodudoduz..."); }, 15000));
     before = asked(first.sim(), 5);
     EXPECT_TRUE(d.wait_until(
         [&] { return seen(d, "Another Vodudoduz does not answer - close it to take control here"); }, 60000));
