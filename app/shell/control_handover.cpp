@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
@@ -27,6 +30,54 @@ const std::string kWithViewer =
     "Control is with Diduvizoz 3O - see tracking there. Press Take control to bring it back here";
 const std::string kPassedHere = "Diduvizoz 3O passed control here - tracking is back here";
 const std::string kViewerClosed = "Diduvizoz 3O was closed - tracking is back here";
+const std::string kCopyName = "another Vodudoduz";
+
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+  return text;
+}
+
+// The ask of another copy: its process id and the port it wants ("" for whichever modem
+// the copy that reads it has).
+struct copy_request {
+  long pid = 0;
+  std::string port;
+};
+
+std::string wanted_file(const std::string& folder) { return folder + kHandoverPortWanted; }
+
+bool read_copy_request(const std::string& folder, copy_request& r) {
+  std::ifstream in(wanted_file(folder));
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line);
+  if (!(fields >> r.pid) || r.pid <= 0) return false;
+  r.port.clear();
+  fields >> r.port;
+  return true;
+}
+
+// Written aside and renamed, so that the other copy never reads half of it.
+void write_copy_request(const std::string& folder, const std::string& port) {
+  const std::string path = wanted_file(folder);
+  const std::string aside = path + "." + std::to_string(getpid());
+  {
+    std::ofstream out(aside, std::ios::trunc);
+    out << getpid() << ' ' << port << '\n';
+  }
+  std::error_code ec;
+  std::filesystem::rename(aside, path, ec);
+}
+
+void remove_own_copy_request(const std::string& folder) {
+  copy_request r;
+  if (read_copy_request(folder, r) && r.pid == long(getpid())) {
+    std::error_code ec;
+    std::filesystem::remove(wanted_file(folder), ec);
+  }
+}
+
 
 }  // namespace
 
@@ -63,6 +114,7 @@ std::string tcontrol_handover::viewer_path() {
 
 bool tcontrol_handover::viewer_running() const { return running_marker::is_held(folder_, kHandover3dRunning); }
 
+
 // ---- Start-up ----
 
 void tcontrol_handover::startup_arbitration() {
@@ -83,6 +135,12 @@ void tcontrol_handover::startup_arbitration() {
     if (take_owner()) {
       state_ = here;
       log("control is here at start");
+    } else if (!viewer_running()) {
+      // The ports-owner is another copy of this program: it keeps its own modem, and the
+      // port lock of the library keeps this copy off the ports it holds.
+      state_ = here;
+      copy_at_start_ = true;
+      log("another Vodudoduz has control at start - the ports it does not hold are used here");
     } else {
       ports_hold(1);
       state_ = with_3d;
@@ -201,6 +259,70 @@ int32_t tcontrol_handover::ready_count(std::string& waiting) const {
   return ready;
 }
 
+// ---- Between copies of this program ----
+
+bool tcontrol_handover::copy_has_wanted_port() const {
+  if (state_ != here || waking() || !port_of(links.modem_port).empty()) return false;
+  return !owner_.held() || !given_port_.empty();
+}
+
+void tcontrol_handover::ask_copy_for_port() {
+  asked_port_ = !given_port_.empty() ? given_port_ : port_of(links.chosen_port);
+  if (!asked_port_.empty() && links.take_port_back) links.take_port_back(asked_port_);
+  write_copy_request(folder_, asked_port_);
+  asked_tick_ = now();
+  hide_hint();
+  notice("Taking control from " + kCopyName + "...", kHour_s);
+  log("Take control pressed (" + (asked_port_.empty() ? std::string("its modem") : asked_port_) + " asked of " +
+      kCopyName + ")");
+}
+
+void tcontrol_handover::copy_tick() {
+  // The other copy closed: the ports-owner is this copy's now, for the viewer's sake.
+  if (!owner_.held() && copy_at_start_ && !viewer_running() && take_owner())
+    log("control is here: the other Vodudoduz released the ports-owner");
+  if (asking_copy()) {
+    if (!port_of(links.modem_port).empty()) {
+      asked_tick_ = 0;
+      given_port_.clear();
+      remove_own_copy_request(folder_);
+      log("control is here: " + asked_port_ + " released by " + kCopyName);
+      notice("Control is back here - " + kCopyName + " released the modem and the RHU", 12);
+    } else if (now() - asked_tick_ > gparams().ctl_take_timeout_ms) {
+      asked_tick_ = 0;
+      remove_own_copy_request(folder_);
+      notice(capitalised(kCopyName) + " does not answer - close it to take control here", kHour_s,
+             kControlWarningColour);
+    }
+  }
+  answer_copy_request();
+}
+
+void tcontrol_handover::answer_copy_request() {
+  copy_request r;
+  // This copy's own ask (two hand-overs in one process are one copy asking the other).
+  if (folder_.empty() || !read_copy_request(folder_, r) || (r.pid == long(getpid()) && asking_copy())) return;
+  // An ask left by a copy that is gone is nobody's.
+  if (::kill(pid_t(r.pid), 0) != 0 && errno == ESRCH) {
+    std::error_code ec;
+    std::filesystem::remove(wanted_file(folder_), ec);
+    return;
+  }
+  const std::string mine = port_of(links.modem_port);
+  if (mine.empty() || (!r.port.empty() && r.port != mine)) return;  // for the copy that has it
+  if (links.firmware->update_running()) {
+    if (last_message_ != "Firmware update in progress - control passes to " + kCopyName + " when it ends")
+      notice("Firmware update in progress - control passes to " + kCopyName + " when it ends", kHour_s);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove(wanted_file(folder_), ec);
+  if (links.release_port) links.release_port(mine);
+  given_port_ = mine;
+  log("ports released (asked by " + kCopyName + "), port " + mine + " closed here, the others stay open");
+  notice("Control is with " + kCopyName + " - see tracking there. Press Take control to bring it back here", kDay_s);
+}
+
 // ---- Tick ----
 
 void tcontrol_handover::tick() {
@@ -213,6 +335,7 @@ void tcontrol_handover::tick() {
 
 void tcontrol_handover::tick_body() {
   const auto& p = gparams();
+  if (state_ == here) copy_tick();
   if (state_ == here) {
     if (waking()) {
       std::string waiting;
@@ -239,7 +362,7 @@ void tcontrol_handover::tick_body() {
                    " ready, waiting for " + waiting,
                kHour_s);
       }
-    } else if (firmware_deferral_ || request_.take()) {
+    } else if (firmware_deferral_ || (owner_.held() && request_.take())) {
       if (links.firmware->update_running()) {
         if (!firmware_deferral_)
           notice("Firmware update in progress - control passes to Diduvizoz 3O when it ends", kHour_s);
@@ -286,7 +409,9 @@ void tcontrol_handover::tick_body() {
 // ---- The button ----
 
 void tcontrol_handover::button_press() {
-  if (state_ == here) {
+  if (copy_has_wanted_port()) {
+    ask_copy_for_port();
+  } else if (state_ == here) {
     hide_hint();
     if (links.firmware->update_running()) {
       notice("Firmware update in progress - switch to Diduvizoz 3O after it ends", 10);
@@ -314,6 +439,8 @@ void tcontrol_handover::button_press() {
 }
 
 std::string tcontrol_handover::button_caption() const {
+  if (asking_copy()) return "Taking...";
+  if (copy_has_wanted_port()) return "Take control";
   if (state_ == here) return waking() ? "Waking..." : "Switch to 3D";
   if (state_ == taking) return "Taking...";
   if (offer_pending_ && !seen_running_ && !viewer_running()) return "Switching...";
@@ -321,6 +448,8 @@ std::string tcontrol_handover::button_caption() const {
 }
 
 int32_t tcontrol_handover::button_look() const {
+  if (asking_copy()) return 1;
+  if (copy_has_wanted_port()) return 2;
   if (state_ == here) return waking() ? 1 : 0;
   if (state_ == taking) return 1;
   if (offer_pending_ && !seen_running_ && !viewer_running()) return 1;
@@ -333,6 +462,10 @@ std::string tcontrol_handover::button_hint() const {
     std::string waiting;
     now_text = "waking the system, " + std::to_string(ready_count(waiting)) + " of " +
                std::to_string(wake_list_.size()) + " ready - then control passes to Diduvizoz 3O";
+  } else if (asking_copy()) {
+    now_text = "taking control back from " + kCopyName;
+  } else if (copy_has_wanted_port()) {
+    now_text = capitalised(kCopyName) + " has control";
   } else if (state_ == here) {
     now_text = "control is here";
   } else if (state_ == taking) {
@@ -349,6 +482,7 @@ std::string tcontrol_handover::button_hint() const {
 }
 
 void tcontrol_handover::close() {
+  if (asking_copy()) remove_own_copy_request(folder_);
   if (state_ != off && owner_.held()) {
     ports_hold(1);
     owner_.release();

@@ -97,6 +97,18 @@ struct handover_links {
   std::function<bool(const std::string& path, int& error)> start_process;
   std::function<int64_t()> tick_ms;  // a millisecond tick; the monotonic clock when empty
   std::function<void(const std::string&)> log;  // the events log, category "control", when empty
+
+  // Another copy of this program takes only the ports it does not hold: each copy works on
+  // its own modem, and a Take control between copies asks for one port, never for all.
+  // This copy's modem port as the library names it ("pts/3"); empty when none is open or the
+  // modem is on the network.
+  std::function<std::string()> modem_port;
+  // The port this copy was told to use (empty: whichever modem the search finds).
+  std::function<std::string()> chosen_port;
+  // Closes this copy's modem port for another copy, and keeps it closed until taken back.
+  std::function<void(const std::string& port)> release_port;
+  // Lets the search open the port again.
+  std::function<void(const std::string& port)> take_port_back;
 };
 
 class tcontrol_handover {
@@ -115,6 +127,11 @@ class tcontrol_handover {
   void close();
 
   int32_t state() const { return state_; }
+  // Another copy of this program held the ports-owner at start or holds it now: this copy
+  // works on the ports that copy does not hold.
+  bool beside_another_copy() const { return state_ == here && !owner_.held(); }
+  // This copy asked another copy for a port and waits for it.
+  bool asking_copy() const { return asked_tick_ != 0; }
   // Puts the hand-over in a state without the objects (tests of the modem port opener).
   void set_state_for_test(int32_t state) { state_ = state; }
   bool active() const { return state_ != off; }
@@ -143,6 +160,11 @@ class tcontrol_handover {
   bool start_viewer();
   bool try_wake_up();
   int32_t ready_count(std::string& waiting) const;
+  bool copy_has_wanted_port() const;
+  void ask_copy_for_port();
+  void copy_tick();
+  void answer_copy_request();
+  std::string port_of(const std::function<std::string()>& fn) const { return fn ? fn() : std::string(); }
 
   std::string folder_;
   running_marker running_2d_;
@@ -163,6 +185,10 @@ class tcontrol_handover {
   std::vector<int32_t> wake_list_;
   int32_t returns_ = 0;
   std::string last_message_;
+  bool copy_at_start_ = false;  // another copy held the ports-owner at start
+  std::string given_port_;      // the port this copy gave to another copy
+  std::string asked_port_;      // the port asked of another copy (empty: its modem)
+  int64_t asked_tick_ = 0;
 };
 
 // Starts a program detached from this one (it outlives it and is never waited for), with

@@ -23,6 +23,10 @@ constexpr const char* kHandoverPortsOwner = "Korvane_IPS_ports_owner";
 constexpr const char* kHandoverPortsRequest = "Korvane_IPS_ports_request";
 constexpr const char* kHandoverOfferTo3d = "Korvane_IPS_offer_to_3D";
 constexpr const char* kHandoverOfferTo2d = "Korvane_IPS_offer_to_2D";
+// Between two copies of this program, each with a modem of its own: a text file naming the
+// copy that asks (its process id) and the port it asks for, so that only the copy that has
+// that port gives it up.
+constexpr const char* kHandoverPortWanted = "Korvane_IPS_port_wanted";
 
 class named_mutex {
  public:

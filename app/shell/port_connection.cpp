@@ -96,7 +96,11 @@ std::string udp_modem_text() {
 
 bool open_by_name(const std::string& name) {
   const std::string target = port_name_for_library(name);
-  return !target.empty() && robot_port_open_by_name(target.c_str()) != 0;
+  // A port this copy left (for another modem, or to another copy of the program) opens
+  // again only once it is taken back: reopened by its name on the next attempt, it would be
+  // snatched back from the copy it was given to.
+  if (target.empty() || port_was_left(target.rfind("/dev/", 0) == 0 ? target.substr(5) : target)) return false;
+  return robot_port_open_by_name(target.c_str()) != 0;
 }
 
 // The library calls this from within its port-opening calls, also from the middle of
@@ -273,6 +277,31 @@ void when_port_free(std::function<void()> choice) {
 }
 
 }  // namespace
+
+void plug_copy_port_links(handover_links& links) {
+  links.modem_port = [] {
+    return port_connection().udp_mode || !robot_port_opened() ? std::string() : modem_port_name();
+  };
+  links.chosen_port = [] {
+    const std::string& chosen = port_connection().chosen_port_name;
+    if (chosen.empty()) return std::string();
+    // A port that is gone (its device unplugged) keeps its name: asked for by an empty
+    // name, the other copy would give up whatever modem it has.
+    const std::string shown = short_port_name(chosen);
+    if (!shown.empty()) return shown;
+    return chosen.rfind("/dev/", 0) == 0 ? chosen.substr(5) : chosen;
+  };
+  links.release_port = [](const std::string& port) {
+    when_port_free([port] {
+      if (port_connection().udp_mode || !robot_port_opened() || modem_port_name() != port) return;
+      robot_port_close();
+      note_port_left(port);
+      tell_unit_silence(unit_silence::port_gone);
+      refresh_connection_status();
+    });
+  };
+  links.take_port_back = [](const std::string& port) { take_port_back(port); };
+}
 
 void set_modem_udp_mode(bool on) {
   when_port_free([on] {

@@ -125,6 +125,10 @@ bool modem_via_udp();
 // The open port's own name for texts (pts/3, ttyACM0); empty without a port.
 std::string modem_port_name();
 bool port_name_chosen();
+struct handover_links;
+// This copy's serial modem port, as the hand-over between two copies of the program asks
+// for it, gives it to the other copy and takes it back.
+void plug_copy_port_links(handover_links& links);
 // Switches between UDP and serial and reopens; a serial-to-serial change keeps the port.
 void set_modem_udp_mode(bool on);
 // Rebuilds the connection text; while the port is closed also pushes the queue's

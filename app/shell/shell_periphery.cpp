@@ -87,6 +87,7 @@ void startup_steps_of_shell::splash_close(QWidget*) {
 void startup_steps_of_shell::installation_check() { import_previous_install(); }
 bool startup_steps_of_shell::arbitrate_ports() {
   control_handover().links.ports_hold = [](int32_t hold) { return kv_ports_hold(hold); };
+  plug_copy_port_links(control_handover().links);
   control_startup_arbitration();
   return !control_with_3d_program();
 }

@@ -1,4 +1,5 @@
 #include "base/settings/global_params.h"
+#include "base/settings/settings_merge.h"
 
 #include <filesystem>
 #include <system_error>
@@ -99,13 +100,16 @@ bool modem_position_usable(int address) {
 
 std::string global_params_path() { return program_file("global_params.ini"); }
 
-void set_global_params_defaults() { gparams() = global_params{}; }
+void set_global_params_defaults() {
+  gparams() = global_params{};
+  program_settings_view().forget();
+}
 
 bool load_global_params(bool first_start) {
   settings_file_missing = true;
   const std::string path = global_params_path();
   settings_load_notes notes;
-  bool existed = load_global_params(gparams(), path, first_start, &notes);
+  bool existed = program_settings_view().load(gparams(), path, first_start, &notes);
   for (const std::string& value : notes.refused)
     events_logger().log_event("SETTINGS", "global_params.ini: " + value + " is out of range - the default is used");
   if (notes.unreadable) {

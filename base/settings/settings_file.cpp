@@ -8,10 +8,14 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
+#include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
+#include "base/settings/settings_merge.h"
 #include "base/settings/settings_readers.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/short_text.h"
@@ -386,9 +390,110 @@ std::string global_params_text(const global_params& p) {
   return std::move(w.text);
 }
 
-void save_global_params(const global_params& p, const std::string& path) {
+namespace {
+
+void write_settings_text(const std::string& path, const std::string& text) {
   // Saved on every click that changes a setting: the GUI thread must not wait on the disk.
-  replace_file(path, global_params_text(p), file_flush::behind, settings_flush_failed);
+  replace_file(path, text, file_flush::behind, settings_flush_failed);
+}
+
+struct settings_line {
+  std::string key, line;
+};
+
+// The "key= value" lines of a settings text, each with its key as the loader reads it.
+std::vector<settings_line> settings_lines(const std::string& text) {
+  std::vector<settings_line> out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = lower_ascii(trim_below_33(std::string_view(line).substr(0, eq)));
+    if (!key.empty()) out.push_back({std::move(key), std::move(line)});
+  }
+  return out;
+}
+
+const settings_line* find_line(const std::vector<settings_line>& lines, const std::string& key) {
+  for (const settings_line& l : lines)
+    if (l.key == key) return &l;
+  return nullptr;
+}
+
+std::string file_text_now(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+void save_global_params(const global_params& p, const std::string& path) {
+  if (&p == &gparams()) program_settings_view().save(p, path);
+  else write_settings_text(path, global_params_text(p));
+}
+
+std::string merge_settings_text(const std::string& base, const std::string& ours, const std::string& file) {
+  const std::vector<settings_line> b = settings_lines(base), o = settings_lines(ours), f = settings_lines(file);
+  std::string out;
+  const auto put = [&](const std::string& line) {
+    out += line;
+    out += "\r\n";
+  };
+  for (const settings_line& l : o) {
+    const settings_line* was = find_line(b, l.key);
+    if (was && was->line == l.line) {
+      if (const settings_line* theirs = find_line(f, l.key)) put(theirs->line);
+    } else {
+      put(l.line);
+    }
+  }
+  for (const settings_line& l : f)
+    if (!find_line(o, l.key) && !find_line(b, l.key)) put(l.line);
+  return out;
+}
+
+bool settings_file_view::load(global_params& p, const std::string& path, bool first_start,
+                              settings_load_notes* notes) {
+  path_.clear();
+  const bool existed = load_global_params(p, path, first_start, notes);
+  if (existed && !(notes && notes->unreadable)) {
+    path_ = path;
+    file_text_ = file_text_now(path);
+    own_text_ = global_params_text(p);
+  }
+  return existed;
+}
+
+void settings_file_view::save(const global_params& p, const std::string& path) {
+  const std::string ours = global_params_text(p);
+  std::string text = ours;
+  if (path_ == path) {
+    // Another copy of the program saved since: the settings this copy left alone keep its
+    // lines. A file that holds no setting now (spoilt meanwhile) gets this copy's text.
+    const std::string now = file_text_now(path);
+    if (now != file_text_ && !settings_lines(now).empty()) {
+      text = merge_settings_text(own_text_, ours, now);
+      if (text != ours)
+        events_logger().log_event("SETTINGS",
+                                  "another copy of the program saved meanwhile: only this copy's changes replace its settings");
+    }
+  }
+  write_settings_text(path, text);
+  path_ = path;
+  file_text_ = text;
+  own_text_ = ours;
+}
+
+settings_file_view& program_settings_view() {
+  static settings_file_view view;
+  return view;
 }
 
 }  // namespace vz

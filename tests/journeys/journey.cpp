@@ -52,6 +52,7 @@
 #include "devices/records/robots_list.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
+#include "map/window/toolbar_cells.h"
 #include "program/wiring/wiring.h"
 
 namespace journey {
@@ -302,6 +303,7 @@ int program_run::exec() {
     for (const std::string& line : loopback_settings(options_.settings_lines, sim_->udp_port()))
       settings << line << "\r\n";
   }
+  if (options_.before_start) options_.before_start();
   g_run = this;
   vz::set_after_startup([](QMainWindow* main) { g_run->after_startup(main); });
   std::string name = "vodudoduz", port = options_.port.empty() ? sim_->pty() : options_.port;
@@ -603,6 +605,17 @@ void driver::click_map(QPoint at, Qt::MouseButton button, bool double_click) {
   actions().add("map " + std::to_string(at.x()) + "," + std::to_string(at.y()) +
                 (button == Qt::RightButton ? " right" : "") + (double_click ? " double" : ""));
   click(map_image(), at, button, double_click);
+}
+
+void driver::press_cell(vz::toolbar_cell cell, const char* name) {
+  vz::Tvodudoduz_graph_form* form = map_window();
+  ASSERT_NE(form, nullptr);
+  const vz::toolbar_layout layout = form->toolbar();
+  ASSERT_TRUE(layout.visible(cell)) << "the \"" << name << "\" cell is not shown";
+  const QPoint at(layout.left(cell) + vz::kCellWidth / 2, layout.top(cell) + layout.height(cell) / 2);
+  ASSERT_EQ(form->cell_at(at.x(), at.y()), cell);
+  actions().add(std::string("toolbar cell ") + name);
+  click(map_image(), at);
 }
 
 void activate_for_click(QWidget* w) {

@@ -30,6 +30,7 @@ class QMenu;
 class QWidget;
 
 namespace vz {
+enum class toolbar_cell : uint8_t;
 class trobot_vodudoduz_parameters;
 class trobots_list;
 class Tvodudoduz_graph_form;
@@ -167,6 +168,9 @@ class driver {
   // Where the device's item is drawn on the map image (null point when not drawn).
   QPoint map_item(int address) const;
   void click_map(QPoint at, Qt::MouseButton button = Qt::LeftButton, bool double_click = false);
+  // A press on a toolbar cell of the map, at the cell's middle, as the operator clicks it
+  // (a failed check when the cell is not shown there).
+  void press_cell(vz::toolbar_cell cell, const char* name);
 
   // ---- Input ----
   void click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton, bool double_click = false,
@@ -236,6 +240,9 @@ struct run_options {
   // loopback: see loopback_settings.
   std::vector<std::string> settings_lines;
   int screen_width = 1366, screen_height = 768;
+  // Called once the program folder holds its settings and just before the program starts
+  // (another copy of the program started beside this one, say).
+  std::function<void()> before_start;
 };
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);
 

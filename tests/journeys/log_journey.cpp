@@ -53,18 +53,6 @@ int lines_of_device(const std::string& path, int address) {
   return n;
 }
 
-// A press on a toolbar cell of the map, at the cell's middle, as the operator clicks it.
-void press_cell(journey::driver& d, vz::toolbar_cell cell, const char* name) {
-  vz::Tvodudoduz_graph_form* form = d.map_window();
-  ASSERT_NE(form, nullptr);
-  const vz::toolbar_layout layout = form->toolbar();
-  ASSERT_TRUE(layout.visible(cell)) << "the \"" << name << "\" cell is not shown";
-  const QPoint at(layout.left(cell) + vz::kCellWidth / 2, layout.top(cell) + layout.height(cell) / 2);
-  ASSERT_EQ(form->cell_at(at.x(), at.y()), cell);
-  journey::actions().add(std::string("toolbar cell ") + name);
-  d.click(d.map_image(), at);
-}
-
 // With the stream on, the map's "New log" cell starts a new log file in the logs folder;
 // its path once `lines` of the stream's positions of beacon 7 are in it.
 void new_log_with_beacon_7(journey::driver& d, int lines, std::string& path) {
@@ -73,7 +61,7 @@ void new_log_with_beacon_7(journey::driver& d, int lines, std::string& path) {
   ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000)) << "no live position of beacon 7";
   vz::log_file_context& log = vz::csv_log().stream_log;
   const std::string before = log.is_open() ? log.full_path() : std::string();
-  press_cell(d, vz::toolbar_cell::new_log, "New log");
+  d.press_cell(vz::toolbar_cell::new_log, "New log");
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(d.wait_until([&] { return log.is_open() && !log.full_path().empty() && log.full_path() != before; },
                            10000))

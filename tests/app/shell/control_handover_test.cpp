@@ -337,3 +337,81 @@ TEST(handover_objects, a_mutex_is_held_by_one_taker_and_freed_with_it) {
   mine.release();
   EXPECT_TRUE(theirs.try_take());
 }
+
+// Two copies of the program for one user, each with its own modem: the second starts beside
+// the first instead of waiting for it, and a Take control asks the other copy for one port,
+// which only the copy that has it gives up.
+TEST_F(handover, a_second_copy_works_on_its_own_port_and_takes_only_the_port_it_asks_for) {
+  std::string first_port = "pts/1", second_port, second_choice, released;
+  std::vector<std::string> taken_back;
+  control.links.modem_port = [&] { return first_port; };
+  control.links.release_port = [&](const std::string& port) {
+    released = port;
+    first_port.clear();
+  };
+  control.startup_arbitration();
+  ASSERT_EQ(control.state(), vz::tcontrol_handover::here);
+
+  vz::tcontrol_handover second;
+  second.links = control.links;
+  second.links.ports_hold = [&](int32_t hold) {
+    ADD_FAILURE() << "the second copy held its ports (" << hold << ")";
+    return 0;
+  };
+  second.links.modem_port = [&] { return second_port; };
+  second.links.chosen_port = [&] { return second_choice; };
+  second.links.release_port = [&](const std::string& port) { ADD_FAILURE() << "the second copy gave up " << port; };
+  second.links.take_port_back = [&](const std::string& port) { taken_back.push_back(port); };
+  second.startup_arbitration();
+  EXPECT_EQ(second.state(), vz::tcontrol_handover::here);
+  EXPECT_TRUE(second.beside_another_copy());
+  EXPECT_FALSE(second.viewer_in_control());
+  EXPECT_TRUE(logged("another Vodudoduz has control at start - the ports it does not hold are used here"));
+
+  // Each on its own modem: nothing to take, and a request of the viewer is for the first.
+  second_port = "pts/2";
+  EXPECT_EQ(second.button_caption(), "Switch to 3D");
+  second.tick();
+  EXPECT_TRUE(released.empty());
+
+  // The second copy without a modem, its port chosen elsewhere: the first keeps its own.
+  second_port.clear();
+  second_choice = "pts/9";
+  EXPECT_EQ(second.button_caption(), "Take control");
+  EXPECT_NE(second.button_hint().find("Now: Another Vodudoduz has control"), std::string::npos)
+      << second.button_hint();
+  second.button_press();
+  EXPECT_EQ(second.button_caption(), "Taking...");
+  EXPECT_EQ(second.last_message(), "Taking control from another Vodudoduz...");
+  for (int i = 0; i < 3; ++i) control.tick();
+  EXPECT_TRUE(released.empty()) << "the first copy gave up " << released << " for another port";
+  EXPECT_EQ(first_port, "pts/1");
+  clock_ms += vz::gparams().ctl_take_timeout_ms + 1;
+  second.tick();
+  EXPECT_EQ(second.last_message(), "Another Vodudoduz does not answer - close it to take control here");
+  EXPECT_EQ(second.button_caption(), "Take control");
+
+  // Asked for the first copy's port: that port alone changes hands.
+  second_choice = "pts/1";
+  second.button_press();
+  EXPECT_EQ(taken_back, (std::vector<std::string>{"pts/9", "pts/1"}));
+  control.tick();
+  EXPECT_EQ(released, "pts/1");
+  EXPECT_EQ(control.state(), vz::tcontrol_handover::here);
+  EXPECT_EQ(control.last_message(),
+            "Control is with another Vodudoduz - see tracking there. Press Take control to bring it back here");
+  EXPECT_EQ(control.button_caption(), "Take control");
+  second_port = "pts/1";  // the second copy's search opened it
+  second.tick();
+  EXPECT_EQ(second.last_message(), "Control is back here - another Vodudoduz released the modem and the RHU");
+  EXPECT_EQ(second.button_caption(), "Switch to 3D");
+  EXPECT_EQ(holds, std::vector<int32_t>{}) << "a copy held all its ports for the other";
+
+  // The first copy closes: the second becomes the one the viewer deals with (and lets its
+  // ports go at its own close).
+  second.links.ports_hold = [](int32_t) { return 0; };
+  control.close();
+  second.tick();
+  EXPECT_FALSE(second.beside_another_copy());
+  second.close();
+}

@@ -33,6 +33,7 @@
 #include "base/state/global_state.h"
 #include "app/shell/port_chooser.h"
 #include "app/shell/port_connection.h"
+#include "base/state/ports_left.h"
 #include "app/shell/port_menu_hooks.h"
 #include "app/shell/control_handover.h"
 #include "base/strings/string_table.h"
@@ -449,6 +450,8 @@ TEST_F(port_connection_test, port_menu_tags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each case starts afresh: no port left by the case before.
+    vz::reset_ports_left();
     // The library knows both pseudo-terminals.
     tessaro::port_registry().reset();
     ASSERT_TRUE(robot_port_open_by_name(b.pty().c_str()));

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/settings/global_params.h"
+#include "base/settings/settings_merge.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -499,4 +500,71 @@ TEST(settings_defaults, the_data_outputs_are_off_and_point_at_this_machine) {
   EXPECT_EQ(d.rest_server, "http://127.0.0.1/anything");
   EXPECT_EQ(d.mqtt_broker, "127.0.0.1");
   EXPECT_EQ(d.mqtt_port, 1883);
+}
+
+// Two copies of the program beside each other on one settings file, each saving through its
+// own view of the file: each save writes what that copy changed and keeps what the other
+// wrote meanwhile; a key both changed takes the last writer's value, and nothing else is
+// lost. A file spoilt meanwhile gets the saving copy's whole text.
+TEST_F(settings_file, two_copies_on_one_file_keep_each_others_changes) {
+  vz::save_global_params(vz::global_params{}, path);
+  vz::global_params first, second;
+  vz::settings_file_view first_view, second_view;
+  ASSERT_TRUE(first_view.load(first, path, false));
+  ASSERT_TRUE(second_view.load(second, path, false));
+  const auto read = [&] {
+    vz::global_params now;
+    EXPECT_TRUE(vz::load_global_params(now, path, false));
+    return now;
+  };
+
+  first.mainwin_maximized = !first.mainwin_maximized;
+  first_view.save(first, path);
+  second.fw_start_steps = !second.fw_start_steps;
+  second_view.save(second, path);  // its unchanged mainwin_maximized must not undo the first's
+  EXPECT_EQ(read().mainwin_maximized, first.mainwin_maximized) << "the second copy took back the first's change";
+  EXPECT_EQ(read().fw_start_steps, second.fw_start_steps);
+
+  // Both change one key: the last writer's value, and the other keys as each left them.
+  first.ctl_take_timeout_ms = 1111;
+  first_view.save(first, path);
+  second.ctl_take_timeout_ms = 2222;
+  second_view.save(second, path);
+  vz::global_params now = read();
+  EXPECT_EQ(now.ctl_take_timeout_ms, 2222);
+  EXPECT_EQ(now.mainwin_maximized, first.mainwin_maximized);
+  EXPECT_EQ(now.fw_start_steps, second.fw_start_steps);
+  first.fw_flash_event_log = !first.fw_flash_event_log;
+  first_view.save(first, path);  // its own 1111 is what it saved last: the file's 2222 stays
+  now = read();
+  EXPECT_EQ(now.ctl_take_timeout_ms, 2222);
+  EXPECT_EQ(now.fw_flash_event_log, first.fw_flash_event_log);
+  EXPECT_EQ(now.fw_start_steps, second.fw_start_steps);
+
+  // The file's format is the plain save's: a copy alone writes exactly its own text.
+  vz::global_params alone;
+  vz::settings_file_view alone_view;
+  ASSERT_TRUE(alone_view.load(alone, path, false));
+  alone.ctl_take_timeout_ms = 3333;
+  alone_view.save(alone, path);
+  EXPECT_EQ(testsupport::read_file(path), vz::global_params_text(alone));
+
+  put("\x01\x02 no settings here");
+  first_view.save(first, path);
+  EXPECT_EQ(testsupport::read_file(path), vz::global_params_text(first));
+}
+
+TEST(settings_merge, each_key_follows_the_side_that_changed_it) {
+  struct row {
+    const char *base, *ours, *file, *out;
+  };
+  for (const row& r : {row{"a= 1\r\nb= 1\r\n", "a= 2\r\nb= 1\r\n", "a= 1\r\nb= 3\r\n", "a= 2\r\nb= 3\r\n"},
+                       row{"a= 1\r\n", "a= 1\r\n", "a= 1\r\nc= 5\r\n", "a= 1\r\nc= 5\r\n"},  // a line they added
+                       row{"a= 1\r\nc= 5\r\n", "a= 1\r\n", "a= 1\r\nc= 5\r\n", "a= 1\r\n"},  // one ours dropped
+                       row{"a= 1\r\nc= 5\r\n", "a= 1\r\nc= 5\r\n", "a= 1\r\n", "a= 1\r\n"},  // one they dropped
+                       row{"a= 1\r\n", "a= 2\r\n", "a= 3\r\n", "a= 2\r\n"},                      // both: ours, the last
+                       row{"", "a= 1\r\n", "a= 9\r\n", "a= 1\r\n"},                                // new to ours
+                       row{"a= 1\r\n", "a= 2\r\n", "A = 7\n", "a= 2\r\n"}}) {                    // their spelling
+    EXPECT_EQ(vz::merge_settings_text(r.base, r.ours, r.file), r.out) << r.base << "|" << r.ours << "|" << r.file;
+  }
 }
