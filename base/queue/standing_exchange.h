@@ -2,8 +2,8 @@
 // milliseconds while nothing else is going on does not wake the GUI thread for each run:
 // the GUI thread decides when it stands (the conditions of its beat) and when it stands
 // down; each run's GUI-thread part comes back gathered, at most once per `gather_s`,
-// unless someone waits for the link. Runs only while the request queue is idle: an item
-// queued or running stands it aside until the queue is idle again.
+// unless someone waits for the link. Runs only while the request queue is idle: a run due
+// while an item is queued or running waits until the queue is idle again.
 #pragma once
 
 #include <functional>
@@ -16,8 +16,9 @@ using standing_run_fn = std::function<std::function<void()>()>;
 // Starts (or replaces) the standing call, the first run one period from now. GUI thread;
 // nothing without a worker.
 void exchange_stand(standing_run_fn run, double period_s, double gather_s);
-// No run starts after it; what runs ends first (the GUI thread waits for it) and what was
-// gathered goes to the GUI thread at once, ahead of anything handed over later.
+// No run starts after it; what was gathered goes to the GUI thread at once. A run still
+// under way counts as a call running (exchange_call_running) and its part reaches the GUI
+// thread ahead of any call handed over later, which waits for it on the worker.
 void exchange_stand_down();
 bool exchange_standing();
 // Runs of the standing call so far (the worker's count).
