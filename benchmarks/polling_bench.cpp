@@ -3,12 +3,24 @@
 // ago), a normal modem as device 0. "decide" counts the requests a beat starts without
 // carrying them out; "items" hands them to the program's request items with the port
 // closed, so each start runs its gates and is refused without an exchange. The 10 ms beat
-// is measured the same way. Aims: the 100 ms beat under 0.5 ms, the 10 ms beat under 50 µs.
+// is measured the same way. "port_open" does the same with devsim on a pseudo-terminal
+// opened as the library's main port: the starts pass their gates and join the request
+// queue (emptied between beats, outside the timing), as in the running program, whose
+// pump then carries them out. Aims: the 100 ms beat under 0.5 ms, the 10 ms beat under 50 µs.
 #include <benchmark/benchmark.h>
 
+#include "base/queue/async_queue_db.h"
+#include "devices/links/device_links.h"
+#include "devices/links/port_link.h"
 #include "devices/polling/poll_request_items.h"
 #include "devices/polling/polling_scheduler.h"
 #include "devices/records/robots_list.h"
+#include "tessaro.h"
+#include "tessaro/core/library.h"
+#include "tessaro/ports/port_control.h"
+#include "tessaro/ports/port_registry.h"
+#include "tools/devsim/pty_link.h"
+#include "tools/devsim/sim_network.h"
 
 namespace {
 
@@ -80,6 +92,60 @@ void beat_10ms_items(benchmark::State& state) {
   for (auto _ : state) scheduler.max_rate_tick();
 }
 BENCHMARK(beat_10ms_items)->Unit(benchmark::kMicrosecond);
+
+// devsim on a pseudo-terminal, opened as the library's main port, and the device code's
+// port link on the library's exports.
+struct open_port {
+  devsim::sim_network net;
+  devsim::pty_link link{net};
+  vz::tessaro_port exports;
+  vz::port_link* replaced = nullptr;
+  bool ok = false;
+  open_port() {
+    tessaro::library_init();
+    tessaro::port_registry().reset();
+    tessaro::port_control().reset();
+    ok = link.start() && robot_port_open_by_name(link.slave_path().c_str()) == 1;
+    replaced = vz::device_links().port;
+    vz::device_links().port = &exports;
+  }
+  ~open_port() {
+    vz::get_async_queue()->clear();
+    vz::device_links().port = replaced;
+    tessaro::port_registry().reset();
+  }
+};
+
+template <class Tick>
+void beat_with_port_open(benchmark::State& state, Tick tick) {
+  open_port port;
+  if (!port.ok || !vz::device_links().port->port_opened()) {
+    state.SkipWithError("devsim's port did not open");
+    return;
+  }
+  vz::item_poll_requests requests;
+  bench_host host;
+  vz::tpolling_scheduler scheduler(device_list(), requests, host);
+  int64_t queued = 0;
+  for (auto _ : state) {
+    tick(scheduler);
+    state.PauseTiming();
+    queued += vz::get_async_queue()->count();
+    vz::get_async_queue()->clear();
+    state.ResumeTiming();
+  }
+  state.counters["queued/beat"] = double(queued) / double(state.iterations());
+}
+
+void beat_100ms_items_port_open(benchmark::State& state) {
+  beat_with_port_open(state, [](vz::tpolling_scheduler& s) { s.polling_tick(); });
+}
+BENCHMARK(beat_100ms_items_port_open)->Unit(benchmark::kMicrosecond);
+
+void beat_10ms_items_port_open(benchmark::State& state) {
+  beat_with_port_open(state, [](vz::tpolling_scheduler& s) { s.max_rate_tick(); });
+}
+BENCHMARK(beat_10ms_items_port_open)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/queue/exchange_worker.h"
+#include "base/queue/standing_exchange.h"
 #include "base/util/program_folder.h"
 #include "base/util/stamped_line.h"
 #include "base/util/type_name.h"
@@ -69,6 +70,9 @@ void schedule_pump(bool looked_again) {
   // A hand-back nothing waits for may ride on the next clock tick; one an item waits
   // behind may not.
   exchange_link_wanted(q->start_waiting() || q->clear_requested);
+  // A call the worker repeats by itself keeps to the queue's idle spells.
+  exchange_queue_idle(q->count() == 0 && !q->busy);
+  if (const auto& look = exchange_standing_look()) look();
   const double in = q->next_step_in();
   if (std::isinf(in)) {
     if (p.timer) p.timer->stop();
@@ -142,6 +146,7 @@ bool async_queue_try_hold() {
   if (q->busy) return false;
   q->busy = true;
   s.hold_taken = true;
+  exchange_queue_idle(false);
   return true;
 }
 

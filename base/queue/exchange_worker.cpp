@@ -1,10 +1,12 @@
 #include "base/queue/exchange_worker.h"
+#include "base/queue/standing_exchange.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -66,6 +68,7 @@ std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::f
 }
 
 struct exchange_worker::state {
+  using clock = std::chrono::steady_clock;
   struct job {
     std::function<void()> call;
     std::function<void()> then;
@@ -92,7 +95,35 @@ struct exchange_worker::state {
   bool stopping = false;
   std::thread thread;
 
-  bool exchanging() const { return running > 0 || !jobs.empty(); }
+  // The standing call (standing_exchange.h) and its clock.
+  standing_run_fn standing;
+  bool standing_busy = false;  // a run of it is under way
+  bool queue_idle = false;
+  clock::duration period{}, gather{};
+  clock::time_point next_run{};
+  clock::time_point gather_due = clock::time_point::max();  // a gathered post waits until then
+  clock::time_point last_gathered_post{};
+  long standing_runs = 0;
+
+  bool exchanging() const { return running > 0 || !jobs.empty() || standing_busy; }
+  bool standing_due_at(clock::time_point t) const { return standing && queue_idle && t >= next_run; }
+  // Posts a drain of what waits, unless one is posted. Under m.
+  void post_drain_locked() {
+    gather_due = clock::time_point::max();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || done.empty() || drain_posted) return;
+    drain_posted = true;
+    QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
+  }
+  // What an ended call leaves: what waited for no call to be handed over follows it.
+  void after_calls_locked() {
+    if (exchanging()) return;
+    for (auto& fn : after)
+      done.push_back({[fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); }, false});
+    after.clear();
+  }
+  // One run of the standing call, taken from the wait with m held; returns with it held.
+  void run_standing(std::unique_lock<std::mutex>& l);
   void withdrawn() {
     std::lock_guard<std::mutex> l(m);
     --owed;
@@ -124,8 +155,22 @@ void exchange_worker::state::loop() {
     job j;
     {
       std::unique_lock<std::mutex> l(m);
-      wake.wait(l, [this] { return stopping || !jobs.empty(); });
-      if (stopping) return;
+      // Handed-over calls come first: the queue's order decides them. The standing call
+      // runs on its clock only while the queue is idle; gathered answers go when due.
+      for (;;) {
+        if (stopping) return;
+        if (!jobs.empty()) break;
+        const clock::time_point now = clock::now();
+        if (now >= gather_due) post_drain_locked();
+        if (standing_due_at(now)) {
+          run_standing(l);
+          continue;
+        }
+        clock::time_point until = gather_due;
+        if (standing && queue_idle) until = std::min(until, next_run);
+        if (until == clock::time_point::max()) wake.wait(l);
+        else wake.wait_until(l, until);
+      }
       j = std::move(jobs.front());
       jobs.pop_front();
       ++running;
@@ -157,15 +202,44 @@ void exchange_worker::state::loop() {
       std::lock_guard<std::mutex> l(m);
       --running;
       if (begun) done.push_back({std::move(j.then), true});
-      if (!exchanging()) {
-        for (auto& fn : after)
-          done.push_back({[fn = std::move(fn)]() mutable { after_exchange(std::move(fn)); }, false});
-        after.clear();
-      }
+      after_calls_locked();
       post = app && !done.empty() && !drain_posted && !hand_back_waits_for_tick();
       drain_posted = drain_posted || post;
+      if (post) gather_due = clock::time_point::max();
     }
     if (post) QMetaObject::invokeMethod(app, &state::drain, Qt::QueuedConnection);
+  }
+}
+
+void exchange_worker::state::run_standing(std::unique_lock<std::mutex>& l) {
+  standing_run_fn run = standing;
+  standing_busy = true;
+  next_run += period;
+  l.unlock();
+  std::function<void()> back;
+  // Device failures are results; nothing a run throws may end the thread.
+  try {
+    back = run();
+  } catch (...) {
+  }
+  l.lock();
+  standing_busy = false;
+  ++standing_runs;
+  const clock::time_point now = clock::now();
+  // The clock keeps its beat while a run goes on, as a timer on another thread would: a
+  // run that took longer than its period is followed at the first beat after its end.
+  if (next_run < now && period.count() > 0) next_run += period * ((now - next_run) / period + 1);
+  if (back) done.push_back({std::move(back), false});
+  const bool waited_for = !after.empty();
+  after_calls_locked();
+  if (done.empty() || drain_posted) return;
+  // A look that waited for the run, or a queue that has work, takes it at once; otherwise
+  // what the runs left goes back once per gathering spell.
+  if (waited_for || !queue_idle || link_wanted.load() || now - last_gathered_post >= gather) {
+    last_gathered_post = now;
+    post_drain_locked();
+  } else if (gather_due == clock::time_point::max()) {
+    gather_due = last_gathered_post + gather;
   }
 }
 
@@ -282,6 +356,60 @@ bool defer_while_exchanging(bool& waiting, std::function<void()> again) {
     });
   }
   return true;
+}
+
+void exchange_stand(standing_run_fn run, double period_s, double gather_s) {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> l(s->m);
+    using std::chrono::duration;
+    s->standing = std::move(run);
+    s->period = std::chrono::duration_cast<exchange_worker::state::clock::duration>(duration<double>(period_s));
+    s->gather = std::chrono::duration_cast<exchange_worker::state::clock::duration>(duration<double>(gather_s));
+    s->next_run = exchange_worker::state::clock::now() + s->period;
+  }
+  s->wake.notify_one();
+}
+
+void exchange_stand_down() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return;
+  std::lock_guard<std::mutex> l(s->m);
+  if (!s->standing) return;
+  s->standing = nullptr;
+  s->post_drain_locked();
+}
+
+bool exchange_standing() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return false;
+  std::lock_guard<std::mutex> l(s->m);
+  return bool(s->standing);
+}
+
+long exchange_standing_runs() {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return 0;
+  std::lock_guard<std::mutex> l(s->m);
+  return s->standing_runs;
+}
+
+void exchange_queue_idle(bool idle) {
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> l(s->m);
+    if (s->queue_idle == idle) return;
+    s->queue_idle = idle;
+    if (!idle) s->post_drain_locked();
+  }
+  s->wake.notify_one();
+}
+
+std::function<void()>& exchange_standing_look() {
+  static std::function<void()> look;
+  return look;
 }
 
 exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {

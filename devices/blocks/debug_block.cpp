@@ -137,12 +137,14 @@ gyro_orientation gyro_orientation_of(const gyroscope_data& r) {
   return o;
 }
 
-bool read_gyroscope(trobot_vodudoduz_parameters& d) {
+bool gyroscope_read_wanted(trobot_vodudoduz_parameters& d) {
   if (!d.is_device0() || !may_request(d) || !block_windows_link()->gyroscope_window_shown()) return false;
-  if (!device_type_is_beacon_or_rovik(d.type_code) && !device_type_is_robot_38(d.type_code) &&
-      !device_type_is_robot_39(d.type_code) && !device_type_is_q58_robot(d.type_code))
-    return false;
-  return d.request<trobot_async_read_gyro_data>().start();
+  return device_type_is_beacon_or_rovik(d.type_code) || device_type_is_robot_38(d.type_code) ||
+         device_type_is_robot_39(d.type_code) || device_type_is_q58_robot(d.type_code);
+}
+
+bool read_gyroscope(trobot_vodudoduz_parameters& d) {
+  return gyroscope_read_wanted(d) && d.request<trobot_async_read_gyro_data>().start();
 }
 
 void apply_gyroscope_answer(trobot_vodudoduz_parameters&, const gyroscope_data& r) {

@@ -99,6 +99,9 @@ struct gyro_orientation {
   double v[4]{};
 };
 gyro_orientation gyro_orientation_of(const gyroscope_data& r);
+// Whether the gyroscope window wants device 0's gyroscope read (it is shown and the device
+// has one).
+bool gyroscope_read_wanted(trobot_vodudoduz_parameters& d);
 bool read_gyroscope(trobot_vodudoduz_parameters& d);
 void apply_gyroscope_answer(trobot_vodudoduz_parameters& d, const gyroscope_data& r);
 

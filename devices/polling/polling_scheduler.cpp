@@ -6,6 +6,7 @@
 #include "base/settings/global_params.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/block_operations.h"
+#include "devices/blocks/debug_block.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_helpers.h"
 #include "devices/links/device_events.h"
@@ -336,8 +337,7 @@ void tpolling_scheduler::max_rate_tick() {
     busy_queue_skips = 0;
   }
   ++max_rate_beats;
-  if (fast_coordinates_mode() || device_type_is_tarnex(d0->type_code))
-    requests_.start(*d0, poll_request::coordinates_pack);
+  if (packs_on_max_rate()) requests_.start(*d0, poll_request::coordinates_pack);
   device_event_lists& windows = device_events();
   if (windows.accel_calibration_shown.any_of() && !is_robot_type(*d0))
     requests_.start(*d0, poll_request::ext_state_read, kAccelCalibrationMode, 1);
@@ -353,6 +353,27 @@ void tpolling_scheduler::max_rate_tick() {
   }
 }
 
+bool tpolling_scheduler::packs_on_max_rate() const {
+  const trobot_vodudoduz_parameters* d0 = list_.device0();
+  return d0 && (fast_coordinates_mode() || device_type_is_tarnex(d0->type_code));
+}
+
+bool tpolling_scheduler::max_rate_asks_only_packs() const {
+  if (!max_rate_has_work() || !packs_on_max_rate()) return false;
+  trobot_vodudoduz_parameters* d0 = list_.device0();
+  if (requests_.state_answer_age(*d0) > kStateAgeMaxRate) return false;
+  device_event_lists& windows = device_events();
+  if (windows.accel_calibration_shown.any_of() && !is_robot_type(*d0)) return false;
+  if (windows.sensor_window_shown.any_of(sensor_window::accelerometer)) return false;
+  const trobot_vodudoduz_parameters* selected = list_.selected_device();
+  if (selected && !list_.selected_is_robot()) {
+    if (device_type_is_robot_39(selected->type_code)) return false;
+    if (device_type_is_robot_38(selected->type_code) && selected != d0) return false;
+    if (selected == d0 && windows.gyroscope_turbo.any_of() && gyroscope_read_wanted(*d0)) return false;
+  }
+  return true;
+}
+
 void tpolling_scheduler::high_rate_tick() {
   if (!host_.firmware_window_idle()) return;
   trobot_vodudoduz_parameters* d0 = list_.device0();
@@ -363,8 +384,8 @@ void tpolling_scheduler::high_rate_tick() {
 }
 
 void rest_or_wake_fast_beats(taction_timers& timers, const tpolling_scheduler* scheduler, action_callback max_rate_beat,
-                             action_callback high_rate_beat) {
-  timers.set_resting(max_rate_beat, !(scheduler && scheduler->max_rate_has_work()));
+                             action_callback high_rate_beat, bool max_rate_stands_aside) {
+  timers.set_resting(max_rate_beat, max_rate_stands_aside || !(scheduler && scheduler->max_rate_has_work()));
   timers.set_resting(high_rate_beat, !(scheduler && scheduler->high_rate_has_work()));
 }
 

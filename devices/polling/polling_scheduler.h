@@ -139,6 +139,11 @@ class tpolling_scheduler {
   bool high_rate_has_work() const;
   // Every submap frozen and device 0 a modem or tarnex: positions come on the 10 ms beat.
   bool fast_coordinates_mode() const;
+  // The 10 ms beat asks for the coordinates pack (fast coordinates mode or a tarnex).
+  bool packs_on_max_rate() const;
+  // The 10 ms beat would ask for the coordinates pack and nothing else now: device 0's
+  // state is fresh enough and no window asks for its own reads at that beat.
+  bool max_rate_asks_only_packs() const;
   uint8_t state_read_mode() const { return host_.all_submaps_frozen() ? 2 : 1; }
 
   uint8_t poll_phase = 0;           // 0..7
@@ -164,7 +169,8 @@ class tpolling_scheduler {
 // The 10 and 50 ms beats rest while they have nothing to look at, so that a program without
 // a port does not wake a hundred times a second for nothing; with no scheduler yet (no
 // device list) both rest. Their own ticks, every 100 ms beat and the port's opening look again.
+// max_rate_stands_aside: the 10 ms beat's work is done elsewhere for now (it rests too).
 void rest_or_wake_fast_beats(taction_timers& timers, const tpolling_scheduler* scheduler, action_callback max_rate_beat,
-                             action_callback high_rate_beat);
+                             action_callback high_rate_beat, bool max_rate_stands_aside = false);
 
 }  // namespace vz

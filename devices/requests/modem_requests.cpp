@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "base/state/busy_predicates.h"
+#include "base/state/global_state.h"
 #include "base/util/mono_clock.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
@@ -73,39 +75,47 @@ bool trobot_async_read_devices_coordinates_pack::start() {
   return submit();
 }
 
+coordinates_pack_reads::asked trobot_async_read_devices_coordinates_pack::asked_now() const {
+  asked a;
+  a.options = coordinates_options();
+  a.ranges_option = vz::ranges_option();
+  a.modem = device0_is_modem();
+  a.ranges_due = mono_now() - requests_state().last_ranges_read > kRangesMaxAge;
+  return a;
+}
+
+uint8_t coordinates_pack_reads::read(const asked& a, double& ranges_read_at) {
+  ranges_ok = imu_ok = 0;
+  logs_read = 0;
+  const uint8_t pack_ok = read_coordinates_pack(pack, a.options);
+  if (a.modem) {
+    if (new_distances() || a.ranges_due) {
+      ranges_read_at = mono_now();
+      ranges_ok = read_last_ranges(ranges, a.ranges_option);
+    }
+    if (imu_waiting()) imu_ok = ok_of(mb_read_imu_via_modem, uint8_t(255), &imu);
+  }
+  if (stream_log_waiting()) read_stream_log();
+  return pack_ok;
+}
+
 // The reads go off the GUI thread into the item's own records; the options, the modem
 // check and the age of the last distances are taken here first, and the map flag and
 // the accounting follow back on the GUI thread.
 bool trobot_async_read_devices_coordinates_pack::prepare(exchange_job& job) {
   struct exchanged {
-    uint8_t options = 0;
-    uint8_t ranges_option = 0;
-    bool modem = false;
-    bool ranges_due = false;
+    asked a;
     uint8_t pack_ok = 0;
     double ranges_read_at = 0;
   };
   auto run = std::make_shared<exchanged>();
-  run->options = coordinates_options();
-  run->ranges_option = vz::ranges_option();
-  run->modem = device0_is_modem();
-  run->ranges_due = mono_now() - requests_state().last_ranges_read > kRangesMaxAge;
+  run->a = asked_now();
   ranges_ok = imu_ok = 0;
   logs_read = 0;
-  job.call = [this, run] {
-    run->pack_ok = read_coordinates_pack(pack, run->options);
-    if (run->modem) {
-      if (new_distances() || run->ranges_due) {
-        run->ranges_read_at = mono_now();
-        ranges_ok = read_last_ranges(ranges, run->ranges_option);
-      }
-      if (imu_waiting()) imu_ok = ok_of(mb_read_imu_via_modem, uint8_t(255), &imu);
-    }
-    if (stream_log_waiting()) read_stream_log();
-  };
+  job.call = [this, run] { run->pack_ok = read(run->a, run->ranges_read_at); };
   job.then = [this, run] {
     if (run->ranges_read_at != 0) requests_state().last_ranges_read = run->ranges_read_at;
-    if (run->modem) device_links().map_data->set_map_state_flag(map_state());
+    if (run->a.modem) device_links().map_data->set_map_state_flag(map_state());
     account(run->pack_ok);
   };
   return true;
@@ -113,7 +123,7 @@ bool trobot_async_read_devices_coordinates_pack::prepare(exchange_job& job) {
 
 // Block after block until a read fails or a block says it is the last (bit 0 of its
 // 16-bit word at offset 4). A block not read keeps no entries.
-void trobot_async_read_devices_coordinates_pack::read_stream_log() {
+void coordinates_pack_reads::read_stream_log() {
   for (auto& block : logs) block.entry_count = 0;
   for (auto& block : logs) {
     if (!ok_of(mb_read_stream_log, uint8_t(255), &block)) break;
@@ -122,17 +132,69 @@ void trobot_async_read_devices_coordinates_pack::read_stream_log() {
   }
 }
 
-void trobot_async_read_devices_coordinates_pack::answer() {
+void trobot_async_read_devices_coordinates_pack::answer() { apply(*this, ok, worker != nullptr); }
+
+void trobot_async_read_devices_coordinates_pack::apply(const coordinates_pack_reads& r, bool answered,
+                                                       bool pump_logs) {
   const device_link_set& links = device_links();
-  if (ok && device && !links.map_data->map_loader_busy() && links.device_list->submap_countdown() == 0)
-    links.map_view->apply_devices_coordinates_pack(pack);
-  if (ranges_ok && !frozen_ranges_busy())
-    links.map_data->store_coordinates_pack_ranges(ranges, links.map_data->submaps_all_frozen());
+  if (answered && device && !links.map_data->map_loader_busy() && links.device_list->submap_countdown() == 0)
+    links.map_view->apply_devices_coordinates_pack(r.pack);
+  if (r.ranges_ok && !frozen_ranges_busy())
+    links.map_data->store_coordinates_pack_ranges(r.ranges, links.map_data->submaps_all_frozen());
   if (!robots_list()) return;
-  if (imu_ok) links.device_list->coordinates_pack_imu_answer(imu);
+  if (r.imu_ok) links.device_list->coordinates_pack_imu_answer(r.imu);
   // Blocks already taken from the modem are handed on even when a later one failed:
   // the modem does not send them again.
-  if (logs_read > 0 && worker) links.live->log_stream_records_pump(logs.data(), logs_read);
+  if (r.logs_read > 0 && pump_logs) links.live->log_stream_records_pump(r.logs.data(), r.logs_read);
+}
+
+// The same checks as a submission's, without its side effects: a run that would be
+// refused or answered without the link stays with the queue's road.
+bool trobot_async_read_devices_coordinates_pack::may_stand() const {
+  trobots_list* devices = robots_list();
+  if (!devices || devices->sleep_wake_queued() || !device || !device->is_device0()) return false;
+  if (devices->device0()->firmware_version_short() < kPackFirmware) return false;
+  if (is_ext_unit(device) || device->is_in_bootloader() || device->demo_mark || device->sleeping) return false;
+  if (device_links().port->main_stream_active() || busy_any()) return false;
+  if (!device->active && device->radio_address != 0) return false;
+  if ((device->type_code == 46 || device->type_code == 54) && device->embedded_absent) return false;
+  return !((device->type_code == 255 || device->type_code == 127) && device->active);
+}
+
+std::function<std::function<void()>()> trobot_async_read_devices_coordinates_pack::standing_run() {
+  struct reads_run {
+    coordinates_pack_reads r;
+    uint8_t pack_ok = 0;
+    double ranges_read_at = 0;
+  };
+  // The age of the last distances is the worker's own while the run stands.
+  auto last_ranges = std::make_shared<double>(requests_state().last_ranges_read);
+  return [a = asked_now(), last_ranges]() -> std::function<void()> {
+    auto run = std::make_shared<reads_run>();
+    asked now = a;
+    now.ranges_due = mono_now() - *last_ranges > kRangesMaxAge;
+    run->pack_ok = run->r.read(now, run->ranges_read_at);
+    if (run->ranges_read_at != 0) *last_ranges = run->ranges_read_at;
+    return [run, modem = a.modem] {
+      // The device list may have gone or changed its device 0 meanwhile.
+      trobots_list* devices = robots_list();
+      trobot_vodudoduz_parameters* d0 = devices ? devices->device0() : nullptr;
+      if (!d0 || app_closing()) return;
+      d0->request<trobot_async_read_devices_coordinates_pack>().after_reads(run->pack_ok, run->ranges_read_at, modem,
+                                                                              run->r);
+    };
+  };
+}
+
+// A standing run's part on the GUI thread: what a queued run's accounting and answer do,
+// from the run's own reads (a queued run may be filling the item's meanwhile).
+void trobot_async_read_devices_coordinates_pack::after_reads(uint8_t pack_ok, double ranges_read_at, bool modem,
+                                                             const coordinates_pack_reads& r) {
+  if (ranges_read_at != 0) requests_state().last_ranges_read = ranges_read_at;
+  if (modem) device_links().map_data->set_map_state_flag(r.map_state());
+  ok = false;
+  account(pack_ok);
+  apply(r, ok, true);
 }
 
 void trobot_vodudoduz_parameters::poll_coordinates_pack() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "devices/requests/record_request.h"
 #include "tessaro.h"
@@ -60,16 +61,10 @@ class trobot_async_write_frozen_ultrasound_range : public record_request<frozen_
 // The polled positions of the network, with what the pack announces: fresh distances
 // (also read when the last read is more than half a second old), inertial data of a
 // remote device and waiting stream-log blocks.
-class trobot_async_read_devices_coordinates_pack : public trobot_async_any_modbus_item {
- public:
+// What one run of the pack reads: the pack, and what it announces.
+struct coordinates_pack_reads {
   static constexpr int kStreamLogBlocks = 8;
 
-  explicit trobot_async_read_devices_coordinates_pack(trobot_vodudoduz_parameters* d);
-  // Submitted only while a device list exists, no device is being put to sleep or woken
-  // and the modem's firmware is 5.12 or later.
-  bool start();
-
-  double created;
   devices_coordinates_pack pack{};
   last_ultrasound_ranges ranges{};
   uint8_t ranges_ok = 0;
@@ -84,12 +79,47 @@ class trobot_async_read_devices_coordinates_pack : public trobot_async_any_modbu
   bool map_state() const { return pack.status_bits3_6[2]; }
   bool stream_log_waiting() const { return pack.status_bits3_6[3]; }
 
+  // What a run asks, taken on the GUI thread before it.
+  struct asked {
+    uint8_t options = 0;
+    uint8_t ranges_option = 0;
+    bool modem = false;
+    bool ranges_due = false;
+  };
+  // The library calls of one run (off the GUI thread): answers the pack's ok byte and
+  // sets ranges_read_at when distances were read.
+  uint8_t read(const asked& a, double& ranges_read_at);
+
+ private:
+  void read_stream_log();
+};
+
+class trobot_async_read_devices_coordinates_pack : public trobot_async_any_modbus_item,
+                                                   public coordinates_pack_reads {
+ public:
+  explicit trobot_async_read_devices_coordinates_pack(trobot_vodudoduz_parameters* d);
+  // Submitted only while a device list exists, no device is being put to sleep or woken
+  // and the modem's firmware is 5.12 or later.
+  bool start();
+
+  // Whether a run would go to the queue now rather than being refused or answered at once.
+  bool may_stand() const;
+  // A run for the exchange worker to repeat by itself (standing_exchange.h), with what it
+  // asks taken now; each run's answer comes back to device 0's item as a queued run's would.
+  std::function<std::function<void()>()> standing_run();
+  // What the run asks if it began now.
+  asked asked_now() const;
+
+  double created;
+
  protected:
   bool prepare(exchange_job& job) override;
   void answer() override;
 
  private:
-  void read_stream_log();
+  // A run's GUI-thread part after its calls, then its answer.
+  void after_reads(uint8_t pack_ok, double ranges_read_at, bool modem, const coordinates_pack_reads& r);
+  void apply(const coordinates_pack_reads& r, bool answered, bool pump_logs);
 };
 
 // The modem's block of one routed device. A write whose block asks for it (bit 2 of

@@ -23,6 +23,7 @@
 
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
+#include "base/queue/standing_exchange.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/block_requests.h"
@@ -651,4 +652,110 @@ TEST_F(exchange_worker_devsim, a_submap_rewrite_waits_on_the_line_off_the_gui_th
   const auto kept = beacon->kept_answer<submap_params>();
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->number, 3);
+}
+
+namespace {
+
+// The device code's link to the map, counting the packs that reach it and on which thread.
+struct pack_counter : map_view_stand_in {
+  int applied = 0;
+  bool off_gui_thread = false;
+  void apply_devices_coordinates_pack(const devices_coordinates_pack&) override {
+    ++applied;
+    off_gui_thread = off_gui_thread || QThread::currentThread() != QCoreApplication::instance()->thread();
+  }
+};
+
+// Counts the worker's hand-backs that reach the GUI thread (each one wakes it).
+struct hand_back_counter {
+  int count = 0;
+  std::function<void()> replaced = exchange_hand_back_listener();
+  hand_back_counter() {
+    exchange_hand_back_listener() = [this] {
+      ++count;
+      if (replaced) replaced();
+    };
+  }
+  ~hand_back_counter() { exchange_hand_back_listener() = replaced; }
+};
+
+size_t pack_requests(testsupport::sim_port& sim) {
+  const auto requests = sim.net.requests();
+  return size_t(std::count_if(requests.begin(), requests.end(),
+                              [](const auto& rq) { return rq.reg >= 0x4110 && rq.reg <= 0x4112; }));
+}
+
+}  // namespace
+
+class standing_packs_devsim : public exchange_worker_devsim {
+ protected:
+  void SetUp() override {
+    exchange_worker_devsim::SetUp();
+    d0 = list.device0();
+    d0->active = true;
+    d0->type_code = 48;
+    d0->firmware_major = 8;
+    d0->firmware_minor = 47;
+    device_links().map_view = &map;  // the fixture's set-up put the stand-ins in place
+    exchange_queue_idle(true);
+  }
+  void TearDown() override {
+    exchange_stand_down();
+    run_until([] { return !exchange_call_running(); }, 5000);
+    exchange_worker_devsim::TearDown();
+  }
+  trobot_async_read_devices_coordinates_pack& item() {
+    return d0->request<trobot_async_read_devices_coordinates_pack>();
+  }
+  trobot_vodudoduz_parameters* d0 = nullptr;
+  pack_counter map;
+};
+
+// The worker asks the pack by itself; every answer reaches the map on the GUI thread, as
+// the queued run's would, but gathered: far fewer hand-backs than runs. The modem saw one
+// pack request per run and no more.
+TEST_F(standing_packs_devsim, the_pack_repeats_on_the_workers_clock_and_its_answers_come_back_gathered) {
+  hand_back_counter backs;
+  ASSERT_TRUE(item().may_stand());
+  exchange_stand(item().standing_run(), 0.01, 0.25);
+  ASSERT_TRUE(exchange_standing());
+  ASSERT_TRUE(run_until([] { return exchange_standing_runs() >= 30; }));
+  exchange_stand_down();
+  ASSERT_TRUE(run_until([] { return !exchange_call_running(); }));
+  const long runs = exchange_standing_runs();
+  ASSERT_TRUE(run_until([&] { return map.applied == runs; }, 5000)) << map.applied << " of " << runs;
+  EXPECT_FALSE(map.off_gui_thread);
+  EXPECT_EQ(pack_requests(sim), size_t(runs));
+  EXPECT_LE(backs.count * 4, runs + 8) << backs.count << " hand-backs for " << runs << " runs";
+  EXPECT_EQ(d0->failed_exchanges, 0);
+  EXPECT_FALSE(item().is_queued());
+  // Stood down, it runs no more.
+  QElapsedTimer spell;
+  spell.start();
+  run_until([&] { return spell.elapsed() > 100; }, 200);
+  EXPECT_EQ(exchange_standing_runs(), runs);
+}
+
+// A queued item stands the pack aside: what was gathered goes back at once, no run starts
+// while the item waits or runs, and the item's answer is not held for the gathering spell.
+// Once the queue is idle again the pack goes on.
+TEST_F(standing_packs_devsim, a_queued_item_stands_the_pack_aside_and_is_answered_at_once) {
+  constexpr double kLongGathering = 30.0;
+  exchange_stand(item().standing_run(), 0.01, kLongGathering);
+  ASSERT_TRUE(run_until([] { return exchange_standing_runs() >= 5; }));
+  auto* rovik = list.device(kRovik);
+  auto& probe = rovik->request<thread_probe>();
+  ASSERT_TRUE(probe.start());  // the pump tells the worker that the queue has work
+  const long at_queued = exchange_standing_runs();
+  long during = 0;
+  ASSERT_TRUE(run_until([&] {
+    if (probe.answers == 0) during = exchange_standing_runs();
+    return probe.answers == 1;
+  }, 10000));
+  EXPECT_LE(during - at_queued, 1) << "a run began while the item waited for the link";
+  // What was gathered before the item reached the map with it, not after the spell.
+  EXPECT_GE(map.applied, at_queued);
+  ASSERT_TRUE(run_until([] { return get_async_queue()->count() == 0; }));
+  const long idle_again = exchange_standing_runs();
+  EXPECT_TRUE(run_until([&] { return exchange_standing_runs() >= idle_again + 3; }));
 }
