@@ -213,23 +213,30 @@ TEST_F(toolbar_switches, NewLogSavesTheMapProject) {
 }
 
 // The control cell is the port hand-over's button: hidden while the hand-over is off, and
-// its caption, look and hint follow the hand-over's state.
+// its caption, look and hint follow the hand-over's state. A copy in control with no modem of
+// its own, beside another copy (it holds no ports-owner lock here), offers to take the port.
 TEST_F(toolbar_switches, ControlCellFollowsThePortHandOver) {
   tcontrol_handover& handover = control_handover();
   const int32_t saved_state = handover.state();
+  const auto saved_modem = handover.links.modem_port;
   struct state_case {
     int32_t state;
+    const char* modem;
     bool active;
     const char* caption;
     int look;
     const char* now;
   };
-  for (const state_case& c : {state_case{tcontrol_handover::off, false, "Take control", 2, "Diduvizoz 3O has control"},
-                              state_case{tcontrol_handover::here, true, "Switch to 3D", 0, "control is here"},
-                              state_case{tcontrol_handover::with_3d, true, "Take control", 2, "Diduvizoz 3O has control"},
-                              state_case{tcontrol_handover::taking, true, "Taking...", 1,
-                                         "taking control back from Diduvizoz 3O"}}) {
-    SCOPED_TRACE(c.state);
+  for (const state_case& c :
+       {state_case{tcontrol_handover::off, "pts/1", false, "Take control", 2, "Diduvizoz 3O has control"},
+        state_case{tcontrol_handover::here, "pts/1", true, "Switch to 3D", 0, "control is here"},
+        state_case{tcontrol_handover::here, "", true, "Take control", 2, "Another Vodudoduz has control"},
+        state_case{tcontrol_handover::with_3d, "pts/1", true, "Take control", 2, "Diduvizoz 3O has control"},
+        state_case{tcontrol_handover::taking, "pts/1", true, "Taking...", 1,
+                   "taking control back from Diduvizoz 3O"}}) {
+    SCOPED_TRACE(std::to_string(c.state) + " " + c.modem);
+    const std::string modem = c.modem;
+    handover.links.modem_port = [modem] { return modem; };
     handover.set_state_for_test(c.state);
     EXPECT_EQ(links.handover_active(), c.active);
     const toolbar_facts f = facts();
@@ -238,6 +245,7 @@ TEST_F(toolbar_switches, ControlCellFollowsThePortHandOver) {
     const std::string hint = links.handover_hint();
     EXPECT_EQ(hint.substr(hint.size() - std::string(c.now).size()), c.now);
   }
+  handover.links.modem_port = saved_modem;
   handover.set_state_for_test(saved_state);
 }
 
