@@ -276,6 +276,12 @@ inline std::string unchecked_edits(driver& d, const std::vector<tracked_edit>& e
         const std::string head = std::to_string(e.address) + ":";
         for (size_t k = size_t(std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size()))); k < words.size(); ++k)
           if (words[k].rfind(head, 0) == 0) fault += " " + words[k].substr(0, 40);
+        // What the operator was told of the device since, so that a failure shows whether a
+        // message came in another form than the check takes.
+        fault += "; told of the device since:";
+        for (const auto& [at, line] : d.messages_seen())
+          if (at >= e.at_ms && line.contains(QString::fromStdString(e.device_name)))
+            fault += " [" + std::to_string(at) + " ms] " + line.left(160).toStdString();
       }
     }
     if (!fault.empty())
