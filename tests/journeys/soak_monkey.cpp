@@ -537,9 +537,7 @@ class monkey {
     for (int i = 0; up && i < 20 && d_.device_button(address).isNull() && up->isVisible() && up->isEnabled();
          ++i) {
       const int32_t before = d_.devices().device_bar_offset;
-      journey::actions().add("edit: the device bar a row up from row " + std::to_string(before) + " (" +
-                             up->parentWidget()->objectName().toStdString() + " in " +
-                             up->window()->objectName().toStdString() + ")");
+      journey::actions().add("edit: the device bar a row up from row " + std::to_string(before));
       d_.click(up, up->rect().center());
       d_.run_for(20);
       if (d_.devices().device_bar_offset >= before && before > 0) {
