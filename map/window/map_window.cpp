@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +33,7 @@
 #include "base/state/build_profile.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/global_state.h"
+#include "base/strings/enum_values.h"
 #include "base/strings/string_table.h"
 #include "base/util/colors.h"
 #include "base/util/mono_clock.h"
@@ -362,6 +365,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
     b->setGeometry(proxy_button_x(c.column), proxy_button_y(c.row) - proxy_button_y(0), kProxyWidth, kProxyHeight);
     b->setVisible(!hidden);
   }
+  create_load_map_option(right_down);
   bottom->addWidget(right_down);
   outer->addWidget(device_select_panel_);
 
@@ -418,8 +422,41 @@ void Tvodudoduz_graph_form::create_map_file_buttons(QWidget* parent, QVBoxLayout
   connect(save, &QPushButton::clicked, this, [this] { links_.map_files->save_map(); });
   connect(load, &QPushButton::clicked, this, [this] {
     stream_capture_off();
-    links_.map_files->load_map();
+    links_.map_files->load_map(load_map_option());
   });
+}
+
+namespace {
+
+// Each item's text sits in the middle of its line, as the box's narrow cell shows it.
+class centred_items : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+  }
+};
+
+}  // namespace
+
+// The load mode sits in the last free cell under "Load map"; a new window starts on "New".
+void Tvodudoduz_graph_form::create_load_map_option(QWidget* cell_panel) {
+  static const tenumsvals modes({"New", "Merge"});
+  auto* combo = new QComboBox(cell_panel);
+  combo->setObjectName("load_map_option_combo");
+  combo->setToolTip(QStringLiteral("Load map mode - click to switch: New (replace the map) / Merge (add to it)"));
+  combo->setItemDelegate(new centred_items(combo));
+  QFont f = combo->font();
+  f.setPixelSize(11);
+  combo->setFont(f);
+  combo->setGeometry(proxy_button_x(1), proxy_button_y(1) - proxy_button_y(0), kProxyWidth, kProxyHeight);
+  load_map_option_wrap_ = std::make_unique<tenumcombo_wrap>(combo, combo_style::drop_down_list, nullptr, &modes, 0,
+                                                            false, nullptr);
+}
+
+int32_t Tvodudoduz_graph_form::load_map_option() const {
+  return load_map_option_wrap_ ? std::max(0, load_map_option_wrap_->get_index()) : 0;
 }
 
 void Tvodudoduz_graph_form::finish_creation() {

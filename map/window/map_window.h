@@ -47,6 +47,7 @@ namespace vz {
 class abm_progress_tree_view;
 class messages_panel;
 class page_switch;
+class tenumcombo_wrap;
 class tintedit_wrap;
 class Tvodudoduz_graph_form;
 
@@ -298,6 +299,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   // Capture off for a while: the 500 ms tick turns it on again once the seconds have passed
   // (nothing while capture is off).
   void pause_stream_capture(double seconds);
+
+  // What "Load map" does with the file: 0 "New" replaces the map, 1 "Merge" adds to it.
+  int32_t load_map_option() const;
   // Another window needs the modem's line: capture goes off through its button, as the
   // operator switches it off (nothing while capture is off).
   void release_stream_capture();
@@ -467,6 +471,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void open_floor_settings(int floor, const QPoint& at);
   // "Save map" and "Load map" under the freeze button.
   void create_map_file_buttons(QWidget* parent, QVBoxLayout* layout);
+  void create_load_map_option(QWidget* cell_panel);
   // The main window's picture into the file (".png" added when the name has no dot).
   bool write_screenshot(const std::string& chosen);
   floorplan_scaling& scaling() { return scaling_; }
@@ -571,6 +576,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   map_window_links links_;
   key_state_source* keys_ = nullptr;
   std::unique_ptr<tbmp_buf> back_buffer_;
+  std::unique_ptr<tenumcombo_wrap> load_map_option_wrap_;
   std::unique_ptr<tmessages_list> messages_left_, messages_right_;
   std::unique_ptr<tmessages_list_item> status_slot_, view_plane_slot_;
 

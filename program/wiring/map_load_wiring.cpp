@@ -43,16 +43,16 @@ class map_load_links_for_program final : public map_load_links {
 
 }  // namespace
 
-// The map window's "Load map" opens the loading window; a new map erases the chosen beacons
-// from the modem's map first.
-void open_map_loading_window() {
+// The map window's "Load map" opens the loading window with the window's load mode: a new
+// map erases the chosen beacons from the modem's map first, a merged one is written on top.
+void open_map_loading_window(int32_t load_option) {
   static Tload_map_form* form = [] {
     auto* f = new Tload_map_form();
     static list_load_map_form_links links(&robots_list);
     f->set_links(&links);
     return f;
   }();
-  form->open_for_map_loading(0, 0);
+  form->open_for_map_loading(0, load_option);
 }
 
 void settle_map_erase_reload() { settle_map_erase_reload(map_load(), robots_list()); }

@@ -37,7 +37,7 @@ class map_file_commands_for_program final : public map_file_commands {
  public:
   void save_map() override { map_saver().save_map(true, "", 0); }
   // The loading window takes the operator through loading a file onto the devices.
-  void load_map() override { open_map_loading_window(); }
+  void load_map(int32_t load_option) override { open_map_loading_window(load_option); }
   void open_zones_editor() override { vz::open_zones_editor(); }
   void open_zones_upload(int32_t address) override { vz::open_zones_upload(address); }
 };

@@ -185,7 +185,7 @@ void wire_map_project();
 void wire_map_load();
 void clear_map_window_marks();
 void enable_map_load_button(bool enabled);
-void open_map_loading_window();
+void open_map_loading_window(int32_t load_option);
 // The system check's step: an armed reload becomes due once its erase has gone.
 void settle_map_erase_reload();
 class limiting_zone_model& zones_model_for_editor();

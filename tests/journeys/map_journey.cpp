@@ -3,7 +3,9 @@
 // and each popup that opens is closed again. The watchdog fails the run if a click freezes
 // the GUI thread.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -306,25 +308,46 @@ int writes_kept(const std::string& writes_line) {
   return n;
 }
 
+// The network's devices ready and its two beacons in a submap (a map's beacons are those of
+// its submaps), the map saved to a file.
+void save_a_map_of_the_submap(journey::driver& d, std::string& file) {
+  ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4) && d.device_ready(7); }, 30000));
+  beacons_in_a_submap(d);
+  file = vz::map_saver().save_map(false, "journey", 0);
+  ASSERT_FALSE(file.empty());
+}
+
+// "Load map" pressed and the file chosen in its dialog: the loading window stands at its
+// selection step.
+void open_loading_window(journey::driver& d, const std::string& file, vz::Tload_map_form*& wizard) {
+  auto* load_button = d.map_window()->findChild<QAbstractButton*>("load_map_button");
+  ASSERT_NE(load_button, nullptr);
+  bool answered = false;
+  d.answer_file_dialog(file, answered);
+  d.click(load_button, load_button->rect().center());
+  ASSERT_TRUE(answered) << "no file dialog came up";
+  wizard = dynamic_cast<vz::Tload_map_form*>(d.window("load_map_form"));
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(d.wait_until([&] { return wizard->stage() == vz::Tload_map_form::select; }, 10000))
+      << wizard->status_text();
+}
+
+// The loading window's end after a load every write of which the devices confirmed.
+bool says_every_write_confirmed(const std::string& status) {
+  return std::regex_match(status, std::regex("Map was loaded: ([1-9][0-9]*) of \\1 writes to the devices confirmed"));
+}
+
 // The map loading window's "New" load asks "Erase map in modem?" before anything goes out: a
 // "No" leaves devsim's write log as it was and the window says nothing was written; a "Yes"
 // erases, loads, and the end says how many of the writes the devices confirmed.
 TEST(journey, a_new_map_load_asks_before_it_writes_and_says_what_it_wrote) {
   const int rc = journey::run_program_with({}, [](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && d.device_ready(4) && d.device_ready(7); }, 30000));
-    // The map's beacons are those of its submaps.
-    beacons_in_a_submap(d);
-    const std::string file = vz::map_saver().save_map(false, "journey", 0);
-    ASSERT_FALSE(file.empty());
-    auto* load_button = d.map_window()->findChild<QAbstractButton*>("load_map_button");
-    ASSERT_NE(load_button, nullptr);
-    bool answered = false;
-    d.answer_file_dialog(file, answered);
-    d.click(load_button, load_button->rect().center());
-    ASSERT_TRUE(answered) << "no file dialog came up";
-    auto* wizard = dynamic_cast<vz::Tload_map_form*>(d.window("load_map_form"));
-    ASSERT_NE(wizard, nullptr);
-    ASSERT_EQ(wizard->stage(), vz::Tload_map_form::select) << wizard->status_text();
+    std::string file;
+    save_a_map_of_the_submap(d, file);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    vz::Tload_map_form* wizard = nullptr;
+    open_loading_window(d, file, wizard);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     auto* next = wizard->findChild<QPushButton*>("next_button");
 
     // The question stands for a while (the periodic checks run under it) before the answer.
@@ -379,12 +402,97 @@ TEST(journey, a_new_map_load_asks_before_it_writes_and_says_what_it_wrote) {
     d.close_dialogs_after(400);
     EXPECT_TRUE(d.wait_until([&] { return wizard->stage() == vz::Tload_map_form::loaded; }, 60000))
         << wizard->status_text();
-    EXPECT_TRUE(std::regex_match(wizard->status_text(),
-                                 std::regex("Map was loaded: ([1-9][0-9]*) of \\1 writes to the devices confirmed")))
-        << wizard->status_text();
+    EXPECT_TRUE(says_every_write_confirmed(wizard->status_text())) << wizard->status_text();
     EXPECT_GT(writes_kept(d.devsim_writes()), writes_kept(before)) << d.devsim_writes();
     auto* ok = wizard->findChild<QPushButton*>("ok_button");
     d.click(ok, ok->rect().center());
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The modem's map erases devsim kept: the misc command register with the code 06 and its
+// complement after the 4-byte guard.
+int modem_erases(const std::string& writes_line) {
+  std::istringstream in(writes_line);
+  std::string word;
+  int n = 0;
+  while (in >> word)
+    if (word.rfind("255:B007:", 0) == 0 && word.size() >= 9 + 12 && word.substr(9 + 8, 4) == "06F9") ++n;
+  return n;
+}
+
+// Picks the item as the operator does: a click opens the box's list, a click on the item
+// takes it.
+void choose_in_combo(journey::driver& d, QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  d.click(combo, combo->rect().center());
+  ASSERT_TRUE(d.wait_until([&] { return combo->view()->isVisible(); }, 10000)) << "the list did not open";
+  QAbstractItemView* list = combo->view();
+  d.click(list->viewport(), list->visualRect(combo->model()->index(index, 0)).center());
+  ASSERT_TRUE(d.wait_until([&] { return !list->isVisible() && combo->currentIndex() == index; }, 10000))
+      << "chosen " << combo->currentText().toStdString();
+}
+
+// The load mode beside "Load map" decides what the load does to the modem's map: "Merge"
+// writes the file on top of it with no question and no erase; "New" asks "Erase map in
+// modem?" and erases it before the load. Both end loaded with every write confirmed.
+TEST(journey, the_load_mode_decides_whether_a_map_load_erases_the_modems_map_first) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    std::string file;
+    save_a_map_of_the_submap(d, file);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    QWidget* right_end = d.map_window()->findChild<QWidget*>("gdb_panel_rightdown");
+    auto* mode = d.map_window()->findChild<QComboBox*>("load_map_option_combo");
+    ASSERT_TRUE(right_end && mode);
+    EXPECT_EQ(mode->parentWidget(), right_end);
+    EXPECT_TRUE(mode->isVisible());
+    EXPECT_EQ(mode->currentText(), "New") << "a new window starts on another mode";
+    EXPECT_EQ(mode->toolTip(), "Load map mode - click to switch: New (replace the map) / Merge (add to it)");
+
+    // Every "Erase map in modem?" is counted and answered "Yes" once it has stood a moment;
+    // any other dialog the load brings up is closed a little later.
+    d.close_dialogs_after(2000);
+    int questions = 0;
+    auto* poll = new QTimer(d.main());
+    auto since = std::make_shared<qint64>(-1);
+    QObject::connect(poll, &QTimer::timeout, [&, since] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->text() != "Erase map in modem?") return;
+      if (*since < 0) *since = d.clock_ms();
+      if (d.clock_ms() - *since < 500) return;
+      *since = -1;
+      ++questions;
+      box->button(QMessageBox::Yes)->click();
+    });
+    poll->start(100);
+
+    const struct {
+      const char* mode;
+      int questions, erases;
+    } cases[] = {{"Merge", 0, 0}, {"New", 1, 1}, {"Merge", 0, 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.mode);
+      choose_in_combo(d, mode, c.mode);
+      const int questions_before = questions;
+      const std::string writes_before = d.devsim_writes();
+      vz::Tload_map_form* wizard = nullptr;
+      open_loading_window(d, file, wizard);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+      auto* next = wizard->findChild<QPushButton*>("next_button");
+      d.click(next, next->rect().center());
+      EXPECT_TRUE(d.wait_until([&] { return wizard->stage() == vz::Tload_map_form::loaded; }, 60000))
+          << wizard->status_text();
+      EXPECT_TRUE(says_every_write_confirmed(wizard->status_text())) << wizard->status_text();
+      EXPECT_EQ(questions - questions_before, c.questions);
+      const std::string writes = d.devsim_writes();
+      EXPECT_EQ(modem_erases(writes) - modem_erases(writes_before), c.erases) << writes;
+      EXPECT_GT(writes_kept(writes), writes_kept(writes_before)) << "the load wrote nothing";
+      auto* ok = wizard->findChild<QPushButton*>("ok_button");
+      d.click(ok, ok->rect().center());
+      ASSERT_TRUE(d.wait_until([&] { return !wizard->isVisible(); }, 10000));
+    }
+    poll->stop();
   });
   EXPECT_EQ(rc, 0);
 }
