@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
@@ -176,6 +177,55 @@ TEST(journey, a_scripted_dock_lines_the_panels_lower_rows_up_with_the_device_bar
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4)
           << "\"" << b->text().toStdString() << "\" is cut in a button " << b->width() << " px wide";
     }
+    // The load mode takes the cell under "Load map", clear of the buttons around it.
+    auto* mode = d.map_window()->findChild<QComboBox*>("load_map_option_combo");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->parentWidget(), right_end);
+    EXPECT_TRUE(mode->isVisible());
+    for (const char* name : {"save_map_button", "load_map_button", "erase_map_button"})
+      EXPECT_FALSE(mode->geometry().intersects(d.map_window()->findChild<QPushButton*>(name)->geometry())) << name;
+    EXPECT_TRUE(right_end->rect().contains(mode->geometry())) << "the load mode is cut by its panel";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The main window as the run script starts it (its network: a modem, four beacons, two
+// mobile beacons): the map file's cells, with the load mode, end the device bar on its
+// right; the left panel, above the floors' boxes, holds none of them. With
+// VZ_JOURNEY_PICTURES naming a folder, the window is kept there as main_window.png.
+TEST(journey, the_main_window_on_the_run_scripts_network_ends_its_device_bar_with_the_map_file_cells) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--device", "5:56:8.66.0", "--device", "6:56:8.66.0", "--device", "7:57:8.66.0",
+                   "--device", "8:57:8.66.0", "--baud", "115200"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 60000));
+    for (int address : {3, 4, 5, 6, 7, 8})
+      EXPECT_TRUE(d.wait_until([&] { return d.device_ready(address) && !d.device_button(address).isNull(); }, 60000))
+          << "device " << address << " has no button";
+    QWidget* map = d.map_window();
+    QWidget* bar = map->findChild<QWidget*>("device_select_panel");
+    QWidget* right_end = map->findChild<QWidget*>("gdb_panel_rightdown");
+    QWidget* left = map->findChild<QWidget*>("reserved_panel");
+    ASSERT_TRUE(bar && right_end && left);
+    const QRect bar_on_screen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    const QRect end_on_screen(right_end->mapToGlobal(QPoint(0, 0)), right_end->size());
+    EXPECT_TRUE(bar_on_screen.contains(end_on_screen));
+    EXPECT_LE(bar_on_screen.right() - end_on_screen.right(), 10) << "the map file cells do not end the bar";
+    for (const char* name : {"save_map_button", "load_map_button", "erase_map_button", "load_map_option_combo"}) {
+      auto* w = map->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_TRUE(right_end->isAncestorOf(w)) << name;
+      EXPECT_FALSE(left->isAncestorOf(w)) << name;
+      EXPECT_TRUE(w->isVisible()) << name;
+    }
+    d.run_for(2000);
+    if (const char* pictures = std::getenv("VZ_JOURNEY_PICTURES"))
+      d.main()->grab().save(QString(pictures) + "/main_window.png");
   });
   EXPECT_EQ(rc, 0);
 }
