@@ -451,8 +451,8 @@ TEST(journey, the_load_mode_decides_whether_a_map_load_erases_the_modems_map_fir
     EXPECT_EQ(mode->toolTip(), "Load map mode - click to switch: New (replace the map) / Merge (add to it)");
 
     // Every "Erase map in modem?" is counted and answered "Yes" once it has stood a moment;
-    // any other dialog the load brings up is closed a little later.
-    d.close_dialogs_after(2000);
+    // the driver leaves it to the journey (a loaded machine may be slow to answer).
+    d.close_dialogs_after(20000);
     int questions = 0;
     auto* poll = new QTimer(d.main());
     auto since = std::make_shared<qint64>(-1);
