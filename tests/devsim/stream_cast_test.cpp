@@ -68,9 +68,9 @@ TEST(stream_cast, the_listed_devices_are_the_ones_streamed) {
 }
 
 // A full network's beacon list does not fit one packet: it goes as packets of 16 beacons at
-// most back-to-back, each whole (its length byte its payload's, its CRC right), naming every
-// beacon once, in order, each at a place of its own; the distances keep to a length a byte
-// can give.
+// most in turn, spread over the list's period, each whole (its length byte its payload's, its
+// CRC right), naming every beacon once, in order, each at a place of its own; the distances
+// keep to a length a byte can give.
 TEST(stream_cast, a_large_networks_beacon_list_goes_as_whole_packets_of_sixteen) {
   struct size_case {
     int beacons;
@@ -84,7 +84,15 @@ TEST(stream_cast, a_large_networks_beacon_list_goes_as_whole_packets_of_sixteen)
     for (int a = 1; a <= c.beacons; ++a) net.add_device(uint8_t(a), of_type(22));
     stream_source source(all_stream_kinds(), cast_of(net));
 
-    const std::vector<uint8_t> round = source.next(stream_kind::beacons);
+    ASSERT_EQ(source.beacon_packets(), c.packets);
+    const uint32_t gap = source.gap_ms(stream_kind::beacons);
+    EXPECT_LE(gap * c.packets, stream_source::period_ms(stream_kind::beacons));
+    EXPECT_GT(gap * c.packets, stream_source::period_ms(stream_kind::beacons) - c.packets);
+    std::vector<uint8_t> round;
+    for (size_t k = 0; k < c.packets; ++k) {
+      const std::vector<uint8_t> packet = source.next(stream_kind::beacons);
+      round.insert(round.end(), packet.begin(), packet.end());
+    }
     std::vector<uint8_t> named;
     std::vector<std::vector<uint8_t>> places;
     size_t packets = 0;

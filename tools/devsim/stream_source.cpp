@@ -77,8 +77,8 @@ spot spot_of(size_t i) {
   return {middle(k % kLatticeSide, 8000), middle(k / kLatticeSide, 6000), 2500};
 }
 // A beacon list packet names 16 beacons at most (its payload's length is one byte, and the
-// program takes no more from one packet); a larger network's list goes as several packets
-// back-to-back.
+// program takes no more from one packet): a larger network's list goes as several packets
+// in turn, spread over the list's period.
 constexpr size_t kBeaconsPerPacket = 16;
 // The raw distances name the first beacons only: their payload's length is one byte too.
 constexpr size_t kDistanceBeacons = std::size(kSpots);
@@ -177,6 +177,14 @@ uint32_t stream_source::period_ms(stream_kind kind) {
   }
 }
 
+size_t stream_source::beacon_packets() const {
+  return std::max<size_t>(1, (beacons_.size() + kBeaconsPerPacket - 1) / kBeaconsPerPacket);
+}
+
+uint32_t stream_source::gap_ms(stream_kind kind) const {
+  return period_ms(kind) / uint32_t(kind == stream_kind::beacons ? beacon_packets() : 1);
+}
+
 std::vector<uint8_t> stream_source::next(stream_kind kind, std::optional<uint32_t> stamp_ms) {
   const uint32_t n = counts_[int(kind)]++;
   // Device time: unless told, every kind's packets are one period apart.
@@ -200,19 +208,14 @@ std::vector<uint8_t> stream_source::next(stream_kind kind, std::optional<uint32_
       b.u8(2).u8(n % 8 == 7 ? 4 : 0);     // now and then Z unavailable
       return stream_packet(st::kRovikCoordinates32, b.bytes);
     case stream_kind::beacons: {
-      std::vector<uint8_t> round;
-      for (size_t first = 0; first == 0 || first < beacons_.size(); first += kBeaconsPerPacket) {
-        const size_t last = std::min(beacons_.size(), first + kBeaconsPerPacket);
-        payload_writer list;
-        list.u8(uint32_t(last - first));
-        for (size_t i = first; i < last; ++i) {
-          const beacon_spot& s = beacons_[i];
-          list.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
-        }
-        const std::vector<uint8_t> packet = stream_packet(st::kBeaconsCoordinates, list.bytes);
-        round.insert(round.end(), packet.begin(), packet.end());
+      const size_t first = (n % beacon_packets()) * kBeaconsPerPacket;
+      const size_t last = std::min(beacons_.size(), first + kBeaconsPerPacket);
+      b.u8(uint32_t(last - first));
+      for (size_t i = first; i < last; ++i) {
+        const beacon_spot& s = beacons_[i];
+        b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
       }
-      return round;
+      return stream_packet(st::kBeaconsCoordinates, b.bytes);
     }
     case stream_kind::telemetry:
       // The system period (10 µs units) is that of the position packets: the program shows
@@ -330,7 +333,7 @@ void stream_sender::run_periodic() {
       continue;
     }
     const stream_kind k = source_.kinds()[i];
-    const auto period = std::chrono::milliseconds(stream_source::period_ms(k));
+    const auto period = std::chrono::milliseconds(source_.gap_ms(k));
     const auto device_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
     send(source_.next(k, uint32_t(1000000 + device_ms)));
     due[i] += period;

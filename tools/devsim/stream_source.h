@@ -95,12 +95,16 @@ class stream_source {
 
   // The next packet of one kind; each kind keeps its own moving state. Its device time is
   // `stamp_ms` where given, else one period after the kind's last packet. The beacon list of
-  // a cast of more than 16 beacons comes as its packets back-to-back, 16 beacons each.
+  // a cast of more than 16 beacons comes as several packets of 16 beacons in turn.
   std::vector<uint8_t> next(stream_kind kind, std::optional<uint32_t> stamp_ms = std::nullopt);
   // The next packet of the mix: the kinds in turn.
   std::vector<uint8_t> next_in_mix();
   // How often a kind streams in normal mode.
   static uint32_t period_ms(stream_kind kind);
+  // The packets of one whole beacon list, and the time between two packets of a kind: the
+  // period, shared by the beacon list's packets.
+  size_t beacon_packets() const;
+  uint32_t gap_ms(stream_kind kind) const;
   const std::vector<stream_kind>& kinds() const { return kinds_; }
 
   // A scripted walker: from now on the first mobile beacon stands at the pose given (map
