@@ -232,14 +232,14 @@ TEST(disc_fill, a_large_pass_leaves_the_pixels_of_discs_drawn_one_by_one) {
     SCOPED_TRACE(c.name);
     std::mt19937 rng(17);
     std::uniform_int_distribution<int> x(-40, c.width + 40), y(-40, c.height + 40), colour(0, 11);
-    // Mostly track-dot sizes, now and then a large disc, one above the cached radii.
+    // Mostly track-dot sizes, now and then a large disc, and one above the cached radii.
     std::uniform_int_distribution<int> size(0, 99);
     std::vector<vz::map_canvas::disc_dot> dots;
     const vz::color_t kColours[] = {0x3366CC, 0xCC3366, 0x66CC33, 0x101010, 0xF0F0F0, 0x808080,
                                     0x123456, 0x654321, 0xABCDEF, 0xFEDCBA, 0x00FF00, 0xFF00FF};
     for (int i = 0; i < c.dots; ++i) {
       const int s = size(rng);
-      const int r = s < 90 ? s % 6 : s < 98 ? 20 + s : s == 98 ? 260 + i % 3 : 5000;
+      const int r = i == c.dots / 2 ? 4100 : s < 90 ? s % 6 : s < 99 ? 20 + s : 260 + i % 3;
       dots.push_back({x(rng), y(rng), r, vz::color_to_dib(kColours[colour(rng)])});
     }
     dots.push_back({c.width / 2, c.height / 2, -1, vz::color_to_dib(0x3366CC)});  // a negative radius draws nothing
