@@ -104,13 +104,7 @@ struct window_fixture {
     view.transform().set_offset({-size.width() / 2.0, size.height() / 2.0, 0});
     view.create_map_items();
     benchscene::place_devices_at_random(view, 1, 254);
-    // The view's own first path, where the position updates put their dots.
-    vz::tdrawitem_dotted_path& tracks = *view.track_path(0);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> dx(-9.5, 9.5), dy(-5, 5);
-    for (int i = 0; i < 50000; ++i)
-      tracks.add_dot(uint8_t(i % 40), {dx(rng), dy(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,
-                     vz::kDotUltrasoundLayer, 0, 0, 0);
+    benchscene::add_goal_tracks(*view.track_path(0));
   }
   bench_tables tables;
   bench_sensors sensors;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "map/view/map_view.h"
+#include "map/view/track_dots.h"
 
 namespace benchscene {
 
@@ -48,6 +49,17 @@ inline void place_devices_at_random(vz::trobot_map_view& view, int first, int la
     item->position_hidden = false;
     item->position_flags = 0;
   }
+}
+
+// The live tracks of a full map: 50,000 dots of 40 mobile devices at seeded random places
+// of a 19 x 10 m area (a view's own first path is where the position updates put theirs).
+// The dots stay for the whole run only if the settings' dots_timeout is long enough.
+inline void add_goal_tracks(vz::tdrawitem_dotted_path& tracks, int count = 50000) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> dx(-9.5, 9.5), dy(-5, 5);
+  for (int i = 0; i < count; ++i)
+    tracks.add_dot(uint8_t(i % 40), {dx(rng), dy(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,
+                   vz::kDotUltrasoundLayer, 0, 0, 0);
 }
 
 }  // namespace benchscene

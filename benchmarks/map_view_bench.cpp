@@ -1,17 +1,19 @@
 // One whole map frame at full HD, as the map window paints it: the back buffer filled, the
 // map view rendered (floor plan, grid and axes, 254 beacons with their icons, numbers and
-// coordinate labels, 20,000 live track dots, the buttons, the view-plane selector and the
-// minimap) and the buffer copied to the panel.
-// Aim: ≤ 10 ms for the full map, ≤ 3 ms for an empty one. The render pass alone is
-// measured as well: filling and copying the buffer is memory-bound and the same for both.
+// coordinate labels, 50,000 live track dots on the view's own track path as the position
+// updates leave them, the buttons, the view-plane selector and the minimap) and the buffer
+// copied to the panel. map_overlays_bench's goal_frame adds the window's overlays to it.
+// Aims: under 8 ms for the full map, the track dots' pass alone (track_dots_bench's
+// BM_draw_50k_dots, the same dots) at most 2 ms,
+// ≤ 3 ms for an empty map. The render pass alone is measured as well: filling and copying
+// the buffer is memory-bound and the same for both.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <random>
-#include <vector>
 
+#include "base/settings/global_params.h"
 #include "benchmarks/map_scene.h"
 #include "map/engine/map_canvas.h"
 #include "map/view/map_view.h"
@@ -54,23 +56,6 @@ struct bench_window : vz::map_view_window_stand_in {
   bool exists() override { return true; }
 };
 
-// The live track dots of the mobile devices, drawn below the devices as the tracks are.
-struct track_dots : vz::tdrawitem {
-  std::vector<vz::tvector_3d> dots;
-  track_dots(vz::trobot_map_view* owner, int count) : tdrawitem(owner) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> x(-9.6, 9.6), y(-5.4, 5.4);
-    for (int i = 0; i < count; ++i) dots.push_back({x(rng), y(rng), 0});
-  }
-  void draw(vz::map_canvas& canvas, int) override {
-    const double radius = 2.0 / canvas.transform.scale();
-    for (const vz::tvector_3d& d : dots) {
-      const vz::pixel_point p = canvas.world_to_pixel(d);
-      canvas.disc_px(p.x, p.y, radius, 0xFF0000);
-    }
-  }
-};
-
 // With paint: the buffer filled before and copied to the screen after, as the paint
 // handler does; without it the map view's own render pass alone.
 void run_frames(benchmark::State& state, bool full, bool paint) {
@@ -89,11 +74,12 @@ void run_frames(benchmark::State& state, bool full, bool paint) {
   vz::trobot_map_view view(links, transform);
   view.set_panel(&panel);
   view.create_map_items();
-  track_dots tracks(&view, full ? 20000 : 0);
+  vz::gparams() = vz::global_params();
+  vz::gparams().dots_timeout = 1000;  // every dot stays for the whole run
   if (full) {
     floors.plan = &plan;
-    view.items.add(&tracks);
     benchscene::place_devices_at_random(view, 0, 254);
+    benchscene::add_goal_tracks(*view.track_path(0));
   }
   vz::tbmp_buf buf(kWidth, kHeight);
   buf.set_clip(kWidth, kHeight);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <random>
 
+#include "benchmarks/map_scene.h"
 #include "map/engine/bmp_buf.h"
 #include "map/engine/map_canvas.h"
 #include "map/engine/map_view_transform.h"
@@ -33,11 +34,7 @@ BENCHMARK(BM_add_dot)->Arg(int(vz::tdrawitem_dotted_path::kDefaultMaxDots))->Arg
 void BM_draw_50k_dots(benchmark::State& state) {
   vz::plain_track_dot_host host;
   vz::tdrawitem_dotted_path path(nullptr, host);
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> x(-9.5, 9.5), y(-5, 5);
-  for (int i = 0; i < 50000; ++i)
-    path.add_dot(uint8_t(i % 40), {x(rng), y(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,
-                 vz::kDotUltrasoundLayer, 0, 0, 0);
+  benchscene::add_goal_tracks(path);
   vz::taffine_transform_screen t;
   t.set_scale(100);
   t.set_offset({-kWidth / 2.0, kHeight / 2.0, 0});  // the origin at the middle of the panel

@@ -326,9 +326,10 @@ std::vector<test_step> test_steps_from(const char* presses, const char* typed) {
 namespace {
 
 // VODUDODUZ_TEST_PAINT_TIMES=<file>: one line for every paint of the map: the monotonic
-// clock in nanoseconds as the paint ends, the painted width and height, and 1 when the
-// paint covered the whole map (0 for a part, as the clock's), so that a script can time
-// the way from the wire to the screen against the moments it wrote to the line.
+// clock in nanoseconds as the paint ends, the painted width and height, 1 when the paint
+// covered the whole map (0 for a part, as the clock's) and the clock as the paint began, so
+// that a script can time the way from the wire to the screen against the moments it wrote
+// to the line, taking only a paint that began once the data was there.
 class paint_times final : public QObject {
  public:
   explicit paint_times(std::FILE* file) : QObject(qApp), file_(file) {}
@@ -346,13 +347,15 @@ class paint_times final : public QObject {
     if (e->type() != QEvent::Paint || target != watched_) return false;
     const QRect r = static_cast<QPaintEvent*>(e)->rect();
     const bool whole = r.contains(watched_->rect());
+    const auto began = std::chrono::steady_clock::now().time_since_epoch();
     watched_->removeEventFilter(this);
     static_cast<QObject*>(watched_)->event(e);
     watched_->installEventFilter(this);
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::fprintf(file_, "%lld %d %d %d\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()), r.width(),
-                 r.height(), whole ? 1 : 0);
+    const auto ns = [](auto t) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count());
+    };
+    std::fprintf(file_, "%lld %d %d %d %lld\n", ns(now), r.width(), r.height(), whole ? 1 : 0, ns(began));
     std::fflush(file_);
     return true;
   }

@@ -288,11 +288,29 @@ void map_canvas::ring_disc_px(int x, int y, double radius, color_t ring, color_t
   const int64_t outer_limit = (r + 1) * (r + 1), inner_limit = (r - kRingWidth) * (r - kRingWidth) + 1;
   const int64_t i0 = std::max<int64_t>(-r, -int64_t(x)), i1 = std::min<int64_t>(r, int64_t(buf.width()) - 1 - x);
   const int64_t j0 = std::max<int64_t>(-r, -int64_t(y)), j1 = std::min<int64_t>(r, int64_t(buf.height()) - 1 - y);
-  for (int64_t j = j0; j <= j1; ++j)
-    for (int64_t i = i0; i <= i1; ++i) {
-      const int64_t d2 = i * i + j * j;
-      if (d2 <= outer_limit) buf.plot(int(x + i), int(y + j), d2 < inner_limit ? inner_pixel : ring_pixel);
+  // Row by row, the pixels with i² + j² ≤ (r + 1)² (|i| ≤ r) as three spans: the ring's left
+  // part, the inner disc (i² + j² < inner_limit) and the ring's right part, left to right as
+  // single plots would go.
+  auto floor_sqrt = [](int64_t v) {
+    int64_t w = int64_t(std::sqrt(double(v)));
+    while (w > 0 && w * w > v) --w;
+    while ((w + 1) * (w + 1) <= v) ++w;
+    return w;
+  };
+  for (int64_t j = j0; j <= j1; ++j) {
+    const int64_t outer = std::min(r, floor_sqrt(outer_limit - j * j));
+    const int64_t inner = inner_limit - j * j > 0 ? std::min(outer, floor_sqrt(inner_limit - j * j - 1)) : -1;
+    const int row = int(y + j);
+    const int64_t lo = x + std::max(-outer, i0), hi = x + std::min(outer, i1);
+    if (lo > hi) continue;
+    if (inner < 0) {  // the ring alone
+      buf.plot_span(row, lo, hi, ring_pixel);
+      continue;
     }
+    buf.plot_span(row, lo, std::min(hi, x - inner - 1), ring_pixel);
+    buf.plot_span(row, std::max(lo, x - inner), std::min(hi, x + inner), inner_pixel);
+    buf.plot_span(row, std::max(lo, x + inner + 1), hi, ring_pixel);
+  }
   buf.circle_dense(x, y, int(r + 1), 0);
   if (ring_disc_black_left || ring_disc_black_right) {
     const int64_t m = r - kRingWidth;  // the half marks cover the inner disc

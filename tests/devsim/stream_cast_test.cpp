@@ -2,11 +2,13 @@
 // a network without listed devices keeps the built-in cast that the library's tests use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "tools/devsim/sim_network.h"
 #include "tools/devsim/stream_source.h"
+#include "wire/crc16.h"
 
 using namespace devsim;
 
@@ -62,5 +64,64 @@ TEST(stream_cast, the_listed_devices_are_the_ones_streamed) {
     const auto distances = source.next(stream_kind::distances);
     EXPECT_EQ(distances[kPayload], c.moving);
     EXPECT_EQ(distances[4], 1 + 6 * c.standing.size() + 7);
+  }
+}
+
+// A full network's beacon list does not fit one packet: it goes as packets of 16 beacons at
+// most in turn, spread over the list's period, each whole (its length byte its payload's, its
+// CRC right), naming every beacon once, in order, each at a place of its own; the distances
+// keep to a length a byte can give.
+TEST(stream_cast, a_large_networks_beacon_list_goes_as_whole_packets_of_sixteen) {
+  struct size_case {
+    int beacons;
+    size_t packets;
+  };
+  const size_case cases[] = {{8, 1}, {16, 1}, {17, 2}, {40, 3}, {249, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beacons);
+    sim_network net;
+    net.add_device(254, of_type(23));  // the mobile beacon
+    for (int a = 1; a <= c.beacons; ++a) net.add_device(uint8_t(a), of_type(22));
+    stream_source source(all_stream_kinds(), cast_of(net));
+
+    ASSERT_EQ(source.beacon_packets(), c.packets);
+    const uint32_t gap = source.gap_ms(stream_kind::beacons);
+    EXPECT_LE(gap * c.packets, stream_source::period_ms(stream_kind::beacons));
+    EXPECT_GT(gap * c.packets, stream_source::period_ms(stream_kind::beacons) - c.packets);
+    std::vector<uint8_t> round;
+    for (size_t k = 0; k < c.packets; ++k) {
+      const std::vector<uint8_t> packet = source.next(stream_kind::beacons);
+      round.insert(round.end(), packet.begin(), packet.end());
+    }
+    std::vector<uint8_t> named;
+    std::vector<std::vector<uint8_t>> places;
+    size_t packets = 0;
+    for (size_t at = 0; at < round.size(); ++packets) {
+      ASSERT_GE(round.size() - at, kPayload + 2);
+      ASSERT_EQ(round[at], 0xFF);
+      ASSERT_EQ(round[at + 2] | round[at + 3] << 8, 0x0002);
+      const size_t count = round[at + kPayload];
+      ASSERT_LE(count, 16u);
+      const size_t length = round[at + 4];
+      ASSERT_EQ(length, 1 + 8 * count);
+      ASSERT_LE(at + kPayload + length + 2, round.size());
+      const uint16_t crc = tessaro::crc16(round.data() + at, kPayload + length);
+      EXPECT_EQ(round[at + kPayload + length], crc & 0xFF);
+      EXPECT_EQ(round[at + kPayload + length + 1], crc >> 8);
+      for (size_t k = 0; k < count; ++k) {
+        const uint8_t* b = round.data() + at + kPayload + 1 + 8 * k;
+        named.push_back(b[0]);
+        places.emplace_back(b + 1, b + 7);
+      }
+      at += kPayload + length + 2;
+    }
+    EXPECT_EQ(packets, c.packets);
+    ASSERT_EQ(named.size(), size_t(c.beacons));
+    for (int a = 1; a <= c.beacons; ++a) EXPECT_EQ(named[size_t(a - 1)], a);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end()) << "two beacons share a place";
+
+    const auto distances = source.next(stream_kind::distances);
+    EXPECT_EQ(distances[4], 1 + 6 * std::min(c.beacons, 8) + 7);
   }
 }

@@ -4,8 +4,8 @@
 //   devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader]
 //          [--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--device-variant ADDR:HEX]...
 //          [--link PATH] [--udp PORT] [--stay]
-//          [--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]...
-//          [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
+//          [--stream KIND[,KIND...]] [--burst] [--stream-times PATH] [--baud RATE]
+//          [--supply ADDR:MILLIVOLTS]... [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]
 //          [--robot ADDR]... [--pack-positions] [--imu-fail ADDR]...
 //
@@ -17,7 +17,9 @@
 // devsim serves one pseudo-terminal; several run side by side for several USB units.
 // --stream streams packets of these kinds (positions, positions_ext, beacons, telemetry,
 // quality, imu, pimu, distances; "all" for every one) at their own rates; with --burst
-// they go back-to-back at the line's rate (RATE baud, 115200 unless given).
+// they go back-to-back at the line's rate (RATE baud, 115200 unless given). --stream-times
+// writes a line for every stream packet to PATH: the steady clock in nanoseconds as it was
+// handed to the line and as its last byte was on it, its type code in hex and its size.
 // --baud paces the pseudo-terminal as a serial line of RATE baud 8N1 (115200: about 87 us
 // a byte): requests are answered once their last byte would have arrived, and answers and
 // stream packets reach the program at the line's rate. Without it bytes pass at once.
@@ -239,7 +241,7 @@ int usage() {
       "usage: devsim [--type CODE] [--fw MAJOR.MINOR.BUILD] [--cpu-id HEX24] [--variant HEX] [--bootloader] "
       "[--device ADDR:TYPE[:MAJOR.MINOR.BUILD]]... [--device-variant ADDR:HEX]... [--link PATH] [--udp PORT] "
       "[--stay] "
-      "[--stream KIND[,KIND...]] [--burst] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
+      "[--stream KIND[,KIND...]] [--burst] [--stream-times PATH] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
       "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
       "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test] "
       "[--robot ADDR]... [--pack-positions] [--imu-fail ADDR]...\n");
@@ -270,6 +272,7 @@ int main(int argc, char** argv) {
   bool stay = false;
   std::vector<devsim::stream_kind> stream_kinds;
   bool burst = false;
+  std::string stream_times_path;
   uint32_t baud = 115200;
   bool paced = false;
   bool radio_test = false;
@@ -343,6 +346,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--burst") {
       burst = true;
+    } else if (a == "--stream-times") {
+      stream_times_path = value();
     } else if (a == "--baud") {
       baud = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
       if (baud < 300) return usage();
@@ -499,6 +504,15 @@ int main(int argc, char** argv) {
 
   devsim::stream_source source(stream_kinds, devsim::cast_of(net));
   devsim::stream_sender sender(link, source);
+  std::FILE* stream_times = nullptr;
+  if (!stream_times_path.empty()) {
+    stream_times = std::fopen(stream_times_path.c_str(), "w");
+    if (!stream_times) {
+      std::fprintf(stderr, "devsim: cannot write %s\n", stream_times_path.c_str());
+      return 1;
+    }
+    sender.record_times(stream_times);
+  }
   if (!stream_kinds.empty()) sender.start(burst, baud);
 
   // Control lines until "quit", a signal or the end of the input. The wait for input

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/devsim/device_registers.h"
 #include "tools/devsim/pty_link.h"
@@ -60,12 +61,27 @@ constexpr fixture_shape kFixtures[] = {
 constexpr double kPi = 3.14159265358979323846;
 
 // Where the standing beacons are, in the order they are placed: the room's corners, then
-// the middles of its walls.
+// the middles of its walls; a larger network's further beacons stand in the middles of a
+// lattice of 16 x 16 cells over the room.
 struct spot {
   int32_t x_mm, y_mm, z_mm;
 };
 constexpr spot kSpots[] = {{0, 0, 2500},    {8000, 0, 2500},    {8000, 6000, 2500}, {0, 6000, 2500},
                            {4000, 0, 2500}, {8000, 3000, 2500}, {4000, 6000, 2500}, {0, 3000, 2500}};
+constexpr size_t kLatticeSide = 16;
+spot spot_of(size_t i) {
+  if (i < std::size(kSpots)) return kSpots[i];
+  const size_t k = (i - std::size(kSpots)) % (kLatticeSide * kLatticeSide);
+  // The middles of the lattice's cells, so that none falls on a corner or a wall's middle.
+  const auto middle = [](size_t cell, int32_t across) { return int32_t(across * (2 * cell + 1) / (2 * kLatticeSide)); };
+  return {middle(k % kLatticeSide, 8000), middle(k / kLatticeSide, 6000), 2500};
+}
+// A beacon list packet names 16 beacons at most (its payload's length is one byte, and the
+// program takes no more from one packet): a larger network's list goes as several packets
+// in turn, spread over the list's period.
+constexpr size_t kBeaconsPerPacket = 16;
+// The raw distances name the first beacons only: their payload's length is one byte too.
+constexpr size_t kDistanceBeacons = std::size(kSpots);
 
 template <class Beacon>
 int32_t distance_mm(const circle_point& p, const Beacon& b) {
@@ -144,8 +160,10 @@ stream_source::stream_source(std::vector<stream_kind> kinds, stream_cast cast) :
   if (cast.mobiles.empty()) cast.mobiles = stream_cast{}.mobiles;
   mobile_ = cast.mobiles[0];
   pair_ = cast.mobiles.size() > 1 ? cast.mobiles[1] : cast.mobiles[0];
-  for (size_t i = 0; i < cast.beacons.size() && i < std::size(kSpots); ++i)
-    beacons_.push_back({cast.beacons[i], kSpots[i].x_mm, kSpots[i].y_mm, kSpots[i].z_mm});
+  for (size_t i = 0; i < cast.beacons.size(); ++i) {
+    const spot at = spot_of(i);
+    beacons_.push_back({cast.beacons[i], at.x_mm, at.y_mm, at.z_mm});
+  }
 }
 
 uint32_t stream_source::period_ms(stream_kind kind) {
@@ -157,6 +175,14 @@ uint32_t stream_source::period_ms(stream_kind kind) {
     case stream_kind::processed_imu: return 50;
     default: return 125;
   }
+}
+
+size_t stream_source::beacon_packets() const {
+  return std::max<size_t>(1, (beacons_.size() + kBeaconsPerPacket - 1) / kBeaconsPerPacket);
+}
+
+uint32_t stream_source::gap_ms(stream_kind kind) const {
+  return period_ms(kind) / uint32_t(kind == stream_kind::beacons ? beacon_packets() : 1);
 }
 
 std::vector<uint8_t> stream_source::next(stream_kind kind, std::optional<uint32_t> stamp_ms) {
@@ -181,10 +207,16 @@ std::vector<uint8_t> stream_source::next(stream_kind kind, std::optional<uint32_
       b.u8(1).i16(150).i16(-150).i16(0);  // the pair's second beacon, relative
       b.u8(2).u8(n % 8 == 7 ? 4 : 0);     // now and then Z unavailable
       return stream_packet(st::kRovikCoordinates32, b.bytes);
-    case stream_kind::beacons:
-      b.u8(uint32_t(beacons_.size()));
-      for (const auto& s : beacons_) b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
+    case stream_kind::beacons: {
+      const size_t first = (n % beacon_packets()) * kBeaconsPerPacket;
+      const size_t last = std::min(beacons_.size(), first + kBeaconsPerPacket);
+      b.u8(uint32_t(last - first));
+      for (size_t i = first; i < last; ++i) {
+        const beacon_spot& s = beacons_[i];
+        b.u8(s.address).i16(s.x_mm / 10).i16(s.y_mm / 10).i16(s.z_mm / 10).u8(0);
+      }
       return stream_packet(st::kBeaconsCoordinates, b.bytes);
+    }
     case stream_kind::telemetry:
       // The system period (10 µs units) is that of the position packets: the program shows
       // the system rate as 100000 / period.
@@ -218,7 +250,8 @@ std::vector<uint8_t> stream_source::next(stream_kind kind, std::optional<uint32_
       return stream_packet(st::kProcessedImu, b.bytes);
     case stream_kind::distances:
       b.u8(mobile_);
-      for (const auto& s : beacons_) b.u8(s.address).i32(distance_mm(at, s)).u8(0);
+      for (size_t i = 0; i < beacons_.size() && i < kDistanceBeacons; ++i)
+        b.u8(beacons_[i].address).i32(distance_mm(at, beacons_[i])).u8(0);
       b.u32(stamp).u16(35).u8(0);
       return stream_packet(st::kRawDistances, b.bytes);
   }
@@ -250,8 +283,17 @@ std::vector<std::vector<uint8_t>> stream_sender::sent() const {
 }
 
 void stream_sender::send(const std::vector<uint8_t>& packet) {
+  const auto handed = std::chrono::steady_clock::now();
   link_.send_raw(packet);
   bytes_ += packet.size();
+  if (times_ && packet.size() >= 4) {
+    const auto ns = [](std::chrono::steady_clock::time_point t) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+    };
+    std::fprintf(times_, "%lld %lld %04X %zu\n", ns(handed), ns(std::chrono::steady_clock::now()),
+                 unsigned(tessaro::load_le<uint16_t>(packet.data() + 2)), packet.size());
+    std::fflush(times_);
+  }
   if (keep_) {
     std::lock_guard<std::mutex> g(sent_lock_);
     sent_.push_back(packet);
@@ -291,7 +333,7 @@ void stream_sender::run_periodic() {
       continue;
     }
     const stream_kind k = source_.kinds()[i];
-    const auto period = std::chrono::milliseconds(stream_source::period_ms(k));
+    const auto period = std::chrono::milliseconds(source_.gap_ms(k));
     const auto device_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
     send(source_.next(k, uint32_t(1000000 + device_ms)));
     due[i] += period;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -93,12 +94,17 @@ class stream_source {
   explicit stream_source(std::vector<stream_kind> kinds = all_stream_kinds(), stream_cast cast = {});
 
   // The next packet of one kind; each kind keeps its own moving state. Its device time is
-  // `stamp_ms` where given, else one period after the kind's last packet.
+  // `stamp_ms` where given, else one period after the kind's last packet. The beacon list of
+  // a cast of more than 16 beacons comes as several packets of 16 beacons in turn.
   std::vector<uint8_t> next(stream_kind kind, std::optional<uint32_t> stamp_ms = std::nullopt);
   // The next packet of the mix: the kinds in turn.
   std::vector<uint8_t> next_in_mix();
   // How often a kind streams in normal mode.
   static uint32_t period_ms(stream_kind kind);
+  // The packets of one whole beacon list, and the time between two packets of a kind: the
+  // period, shared by the beacon list's packets.
+  size_t beacon_packets() const;
+  uint32_t gap_ms(stream_kind kind) const;
   const std::vector<stream_kind>& kinds() const { return kinds_; }
 
   // A scripted walker: from now on the first mobile beacon stands at the pose given (map
@@ -140,6 +146,10 @@ class stream_sender {
   size_t bytes_sent() const { return bytes_.load(); }
   // Every packet sent, oldest first (kept when asked, for tests).
   void keep_sent(bool keep) { keep_ = keep; }
+  // One line a packet on the file from now on: the steady clock in nanoseconds as it was
+  // handed to the line and as its last byte was written, its type code (hex) and its size,
+  // so that a measure can time the way from the wire to the screen. Null stops it.
+  void record_times(std::FILE* file) { times_ = file; }
   std::vector<std::vector<uint8_t>> sent() const;
 
  private:
@@ -153,6 +163,7 @@ class stream_sender {
   std::atomic<bool> running_{false};
   std::atomic<size_t> bytes_{0};
   bool keep_ = false;
+  std::FILE* times_ = nullptr;
   mutable std::mutex sent_lock_;
   std::vector<std::vector<uint8_t>> sent_;
 };

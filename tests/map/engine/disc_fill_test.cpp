@@ -210,3 +210,114 @@ TEST(disc_fill, a_pass_projects_as_world_to_pixel_in_every_view) {
     }
   }
 }
+
+// A large pass of discs of every size crossing each other, the clip and the buffer's edges,
+// overlapping in many colours. Every pixel must end as the
+// discs drawn one by one leave it, the later one winning, with and without fade shading.
+TEST(disc_fill, a_large_pass_leaves_the_pixels_of_discs_drawn_one_by_one) {
+  testsupport::qt_gui_app();
+  struct pass_case {
+    const char* name;
+    int width, height, clip_w, clip_h;
+    int dots;
+    bool fade;
+  };
+  const pass_case cases[] = {
+      {"clip inside the buffer", 700, 300, 650, 290, 6000, false},
+      {"clip wider than the buffer", 530, 70, 900, 900, 3000, false},
+      {"a few discs", 700, 300, 700, 300, 200, false},
+      {"faded", 700, 300, 700, 300, 3000, true},
+  };
+  for (const pass_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> x(-40, c.width + 40), y(-40, c.height + 40), colour(0, 11);
+    // Mostly track-dot sizes, now and then a large disc, and one above the cached radii.
+    std::uniform_int_distribution<int> size(0, 99);
+    std::vector<vz::map_canvas::disc_dot> dots;
+    const vz::color_t kColours[] = {0x3366CC, 0xCC3366, 0x66CC33, 0x101010, 0xF0F0F0, 0x808080,
+                                    0x123456, 0x654321, 0xABCDEF, 0xFEDCBA, 0x00FF00, 0xFF00FF};
+    for (int i = 0; i < c.dots; ++i) {
+      const int s = size(rng);
+      const int r = i == c.dots / 2 ? 4100 : s < 90 ? s % 6 : s < 99 ? 20 + s : 260 + i % 3;
+      dots.push_back({x(rng), y(rng), r, vz::color_to_dib(kColours[colour(rng)])});
+    }
+    dots.push_back({c.width / 2, c.height / 2, -1, vz::color_to_dib(0x3366CC)});  // a negative radius draws nothing
+    vz::tbmp_buf got(c.width, c.height), want(c.width, c.height);
+    vz::taffine_transform_screen t;
+    t.set_scale(100);
+    for (vz::tbmp_buf* b : {&got, &want}) {
+      b->set_clip(c.clip_w, c.clip_h);
+      b->fill(0, 0, kWhite);
+      if (c.fade) b->fade_on(40, 0x3366CC, 0xFFFFFF);
+    }
+    vz::map_canvas canvas(got, t, c.width, c.height);
+    canvas.fill_discs(dots);
+    for (const auto& d : dots)
+      if (d.r >= 0) reference_disc(want, d.x, d.y, d.r, d.pixel, false);
+    int differing = 0;
+    for (int py = 0; py < c.height; ++py)
+      for (int px = 0; px < c.width; ++px)
+        if (got.get_pixel(px, py) != want.get_pixel(px, py) && ++differing <= 3)
+          ADD_FAILURE() << "pixel (" << px << ", " << py << ") " << std::hex << got.get_pixel(px, py)
+                        << " instead of " << want.get_pixel(px, py);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A device's ring disc against its plain definition: every pixel (i, j), |i|, |j| <= r, with
+// i² + j² <= (r + 1)² plotted, the inner colour where i² + j² < (r - 5)² + 1, then its dense
+// black edge and the inner colour at the centre; through plot, so that the clip, the edges
+// and the fade shading apply as to a single pixel.
+TEST(disc_fill, a_ring_disc_has_the_pixels_of_its_plain_definition) {
+  testsupport::qt_gui_app();
+  struct ring_case {
+    const char* name;
+    int x, y, r;
+    int clip_w, clip_h;
+    bool fade_ring, fade_inner;
+  };
+  const ring_case cases[] = {
+      {"radius 0", 30, 20, 0, 64, 48, false, false},     {"radius 1", 30, 20, 1, 64, 48, false, false},
+      {"no inner disc", 30, 20, 5, 64, 48, false, false}, {"inner disc of one pixel", 30, 20, 6, 64, 48, false, false},
+      {"inside", 30, 20, 12, 64, 48, false, false},       {"across the left and top", 3, 2, 12, 64, 48, false, false},
+      {"across the right and bottom", 60, 45, 12, 64, 48, false, false},
+      {"across the clip", 38, 28, 9, 40, 30, false, false},
+      {"wholly outside the clip", 52, 40, 4, 40, 30, false, false},
+      {"larger than the buffer", 30, 20, 60, 64, 48, false, false},
+      {"the ring faded", 30, 20, 12, 64, 48, true, false},
+      {"the inner disc faded", 5, 20, 12, 64, 48, false, true},
+  };
+  constexpr int kW = 64, kH = 48;
+  constexpr vz::color_t kRing = 0x33CC66, kInner = 0x3366CC;
+  for (const ring_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vz::tbmp_buf got(kW, kH), want(kW, kH);
+    vz::taffine_transform_screen t;
+    t.set_scale(100);
+    for (vz::tbmp_buf* b : {&got, &want}) {
+      b->set_clip(c.clip_w, c.clip_h);
+      b->fill(0, 0, kWhite);
+      if (c.fade_ring || c.fade_inner) b->fade_on(40, c.fade_ring ? kRing : kInner, 0xFFFFFF);
+    }
+    vz::map_canvas canvas(got, t, kW, kH);
+    // Twice over the same place: the fade counts the second hit.
+    for (int pass = 0; pass < 2; ++pass) {
+      canvas.ring_disc_px(c.x, c.y, c.r / 100.0, kRing, kInner);
+      const int64_t r = c.r, outer = (r + 1) * (r + 1), inner = (r - 5) * (r - 5) + 1;
+      for (int64_t j = -r; j <= r; ++j)
+        for (int64_t i = -r; i <= r; ++i)
+          if (i * i + j * j <= outer)
+            want.plot_at(c.x + i, c.y + j, vz::color_to_dib(i * i + j * j < inner ? kInner : kRing));
+      want.circle_dense(c.x, c.y, c.r + 1, 0);
+      want.plot(c.x, c.y, vz::color_to_dib(kInner));
+    }
+    int differing = 0;
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px)
+        if (got.get_pixel(px, py) != want.get_pixel(px, py) && ++differing <= 3)
+          ADD_FAILURE() << "pixel (" << px << ", " << py << ") " << std::hex << got.get_pixel(px, py)
+                        << " instead of " << want.get_pixel(px, py);
+    EXPECT_EQ(differing, 0);
+  }
+}
