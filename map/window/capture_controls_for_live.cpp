@@ -33,10 +33,10 @@ void capture_controls_for_live::uncheck_imu_3d_item() {
   if (QAction* item = imu_3d_item_()) item->setChecked(false);
 }
 
-bool capture_controls_for_live::imu_3d_window_shown() { return window_links().side_windows->imu_3d_window_shown(); }
+bool capture_controls_for_live::imu_3d_window_shown() { return window_links().imu_windows->imu_3d_window_shown(); }
 
 void capture_controls_for_live::show_imu_3d_window(bool shown) {
-  window_links().side_windows->show_imu_3d_window(shown);
+  window_links().imu_windows->show_imu_3d_window(shown);
 }
 
 }  // namespace vz

@@ -42,6 +42,7 @@ void register_link_slots() {
   register_link_slot(w.map);
   register_link_slot(w.map_data);
   register_link_slot(w.side_windows);
+  register_link_slot(w.imu_windows);
   register_link_slot(w.live);
   register_link_slot(w.firmware);
   register_link_slot(w.bench_lock);
