@@ -9,7 +9,7 @@
 #include "map/view/device_item.h"
 #include "map/view/map_buttons.h"
 #include "map/window/map_window.h"
-#include "map/window/submap_moves_for_window.h"
+#include "map/links/submap_moves_links_on_map_window.h"
 
 namespace vz {
 

@@ -5,7 +5,7 @@
 #include "devices/records/robots_list.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
-#include "map/window/submaps_for_device_list.h"
+#include "map/links/list_map_data_on_submaps_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

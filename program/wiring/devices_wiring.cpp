@@ -24,7 +24,7 @@
 #include "devices/records/robots_list.h"
 #include "live/trackers/recorder.h"
 #include "map/data/range_matrix.h"
-#include "map/window/device_list_services_for_map.h"
+#include "map/links/device_list_link_on_map_window.h"
 #include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"

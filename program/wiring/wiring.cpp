@@ -19,7 +19,7 @@
 #include "diagnostics/radio/radio_links.h"
 #include "firmware/fw_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
-#include "map/window/floors_for_program.h"
+#include "map/links/floors_modem_on_device0.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/motion/motion_links.h"

@@ -15,7 +15,7 @@
 
 #include "base/state/build_profile.h"
 #include "map/window/map_window_answers.h"
-#include "map/window/robot_panels_for_map.h"
+#include "map/links/robot_panels_source_on_device_list.h"
 
 namespace vz {
 

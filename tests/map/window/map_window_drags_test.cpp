@@ -29,7 +29,7 @@
 #include "map/view/polled_positions.h"
 #include "devices/records/robots_list.h"
 #include "map/tools/auto_build_devices.h"
-#include "map/window/coordinates_for_map.h"
+#include "map/links/coord_enter_map_on_map_window.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"

@@ -24,7 +24,7 @@
 #include "map/data/submap_geometry.h"
 #include "map/data/submap_model.h"
 #include "map/layers/floor_plan_layer.h"
-#include "map/window/floors_for_window.h"
+#include "map/links/map_floor_plans_on_floors_list.h"
 #include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"

@@ -1,7 +1,7 @@
 // The coordinates dialog against the map-build assistant's own window, offscreen: a beacon
 // height set by hand becomes the assistant's height for that beacon, and only that beacon,
 // while the window is shown; a refused or hidden-window set leaves the assistant alone.
-#include "map/window/coordinates_for_map_build.h"
+#include "map/links/coord_enter_map_on_map_build.h"
 
 #include <gtest/gtest.h>
 
