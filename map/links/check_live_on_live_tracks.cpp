@@ -14,16 +14,16 @@
 
 namespace vz {
 
-bool live_for_checks::map_view_exists() { return view_() != nullptr; }
+bool check_live_on_live_tracks::map_view_exists() { return view_() != nullptr; }
 
-bool live_for_checks::gui_stalled_recently() { return vz::gui_stalled_recently(); }
+bool check_live_on_live_tracks::gui_stalled_recently() { return vz::gui_stalled_recently(); }
 
-bool live_for_checks::track_fix_fresh(int32_t address) { return track_curve_fix_fresh(address); }
+bool check_live_on_live_tracks::track_fix_fresh(int32_t address) { return track_curve_fix_fresh(address); }
 
 // The track of a mobile beacon that went asleep or silent: its dots, its track-curve
 // channels and fix batches go, and the ultrasound curves start afresh, so that its next
 // track does not join the old one.
-void live_for_checks::clear_track(int32_t address) {
+void check_live_on_live_tracks::clear_track(int32_t address) {
   if (trobot_map_view* view = view_())
     for (int i = 0; i < trobot_map_view::kOdometryPath; ++i)
       if (auto* path = view->track_path(i)) path->hide_source_dots(uint8_t(address));
@@ -32,19 +32,19 @@ void live_for_checks::clear_track(int32_t address) {
   fix_buffers().release(address);
 }
 
-void live_for_checks::restart_heading(int32_t address) {
+void check_live_on_live_tracks::restart_heading(int32_t address) {
   trobot_map_view* view = view_();
   if (!view || address < 0 || address > 255) return;
   if (auto* item = view->get_or_create_device_item(address, 0)) item->restart_heading();
 }
 
-bool live_for_checks::time_sync_valid() { return time_sync().time_sync_valid(); }
+bool check_live_on_live_tracks::time_sync_valid() { return time_sync().time_sync_valid(); }
 
-double live_for_checks::time_sync_offset_ms() { return time_sync().time_sync_offset_ms(); }
+double check_live_on_live_tracks::time_sync_offset_ms() { return time_sync().time_sync_offset_ms(); }
 
-void live_for_checks::time_sync_mark_clock_written() { clock_drift().mark_written(pc_clock_ms()); }
+void check_live_on_live_tracks::time_sync_mark_clock_written() { clock_drift().mark_written(pc_clock_ms()); }
 
-void live_for_checks::run_supervisors() {
+void check_live_on_live_tracks::run_supervisors() {
   reset_tracking().check();
   stream_diagnosis().run();
 }

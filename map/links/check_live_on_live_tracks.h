@@ -11,9 +11,9 @@ namespace vz {
 
 class trobot_map_view;
 
-class live_for_checks final : public check_live {
+class check_live_on_live_tracks final : public check_live {
  public:
-  explicit live_for_checks(trobot_map_view* (*view)()) : view_(view) {}
+  explicit check_live_on_live_tracks(trobot_map_view* (*view)()) : view_(view) {}
   bool map_view_exists() override;
   bool gui_stalled_recently() override;
   bool track_fix_fresh(int32_t address) override;

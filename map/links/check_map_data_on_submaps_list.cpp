@@ -5,7 +5,7 @@
 
 namespace vz {
 
-const std::vector<check_submap>& submaps_for_checks::submaps() {
+const std::vector<check_submap>& check_map_data_on_submaps_list::submaps() {
   view_.clear();
   for (int32_t i = 0; i < list_.count(); ++i) {
     const tsubmap& s = *list_.at(i);
@@ -23,29 +23,29 @@ const std::vector<check_submap>& submaps_for_checks::submaps() {
   return view_;
 }
 
-bool submaps_for_checks::map_frozen() { return list_.map_frozen(); }
+bool check_map_data_on_submaps_list::map_frozen() { return list_.map_frozen(); }
 
-bool submaps_for_checks::all_frozen() { return list_.all_frozen(); }
+bool check_map_data_on_submaps_list::all_frozen() { return list_.all_frozen(); }
 
-int32_t submaps_for_checks::m2_submap(int) { return kNoSubmap; }
+int32_t check_map_data_on_submaps_list::m2_submap(int) { return kNoSubmap; }
 
-void submaps_for_checks::apply_pending_beacon_settings() { map_load().retry_pending_beacons(); }
+void check_map_data_on_submaps_list::apply_pending_beacon_settings() { map_load().retry_pending_beacons(); }
 
-void submaps_for_checks::perform_requested_map_load() {
+void check_map_data_on_submaps_list::perform_requested_map_load() {
   if (before_reload_) before_reload_();
   map_load().perform_requested_reload(list_.first_pending_read() >= 0);
 }
 
-void submaps_for_checks::refresh_if_flagged() {
+void check_map_data_on_submaps_list::refresh_if_flagged() {
   if (list_.positions_changed) list_.auto_maximum_distances();
 }
 
-int32_t submaps_for_checks::selected_submap() {
+int32_t check_map_data_on_submaps_list::selected_submap() {
   const tsubmap* s = list_.selected();
   return s ? s->id() : -1;
 }
 
-void submaps_for_checks::select_submap(int32_t number) {
+void check_map_data_on_submaps_list::select_submap(int32_t number) {
   if (tsubmap* s = list_.find_submap(number)) list_.select_submap(s);
 }
 

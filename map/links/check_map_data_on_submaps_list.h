@@ -14,10 +14,11 @@ namespace vz {
 
 class tsubmaps_list;
 
-class submaps_for_checks final : public check_map_data {
+class check_map_data_on_submaps_list final : public check_map_data {
  public:
   // before_reload settles a map erase before the requested map load runs.
-  submaps_for_checks(tsubmaps_list& list, void (*before_reload)()) : list_(list), before_reload_(before_reload) {}
+  check_map_data_on_submaps_list(tsubmaps_list& list, void (*before_reload)())
+      : list_(list), before_reload_(before_reload) {}
   const std::vector<check_submap>& submaps() override;
   bool map_frozen() override;
   bool all_frozen() override;

@@ -8,13 +8,13 @@
 
 namespace vz {
 
-class coordinates_for_map_build : public coord_enter_map {
+class coord_enter_map_on_map_build : public coord_enter_map {
  public:
   bool map_build_visible() override { return auto_map_build_visible(); }
   void map_build_set_beacon_height(int32_t address, double z) override { auto_map_build_set_beacon_height(address, z); }
 
  protected:
-  ~coordinates_for_map_build() = default;
+  ~coord_enter_map_on_map_build() = default;
 };
 
 }  // namespace vz

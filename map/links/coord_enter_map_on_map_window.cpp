@@ -7,7 +7,7 @@
 
 namespace vz {
 
-std::vector<int32_t> coordinates_for_map::frozen_submaps_with(int32_t address) {
+std::vector<int32_t> coord_enter_map_on_map_window::frozen_submaps_with(int32_t address) {
   std::vector<int32_t> ids;
   if (address < 0 || address > 255) return ids;
   for (int32_t i = 0; i < submaps_.count(); ++i) {
@@ -17,18 +17,18 @@ std::vector<int32_t> coordinates_for_map::frozen_submaps_with(int32_t address) {
   return ids;
 }
 
-void coordinates_for_map::post_message(const std::string& text, double seconds, tcolor colour) {
+void coord_enter_map_on_map_window::post_message(const std::string& text, double seconds, tcolor colour) {
   if (Tvodudoduz_graph_form* f = form_()) f->messages_left().post_message(&slot_, text, seconds, colour);
 }
 
-std::optional<double> coordinates_for_map::beacon_height(int32_t address) {
+std::optional<double> coord_enter_map_on_map_window::beacon_height(int32_t address) {
   trobot_map_view* view = view_();
   const tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
   if (!item) return std::nullopt;
   return item->map_position().z;
 }
 
-void coordinates_for_map::apply_waypoint(double x, double y, double z) {
+void coord_enter_map_on_map_window::apply_waypoint(double x, double y, double z) {
   if (Tvodudoduz_graph_form* f = form_()) f->apply_coordinates_to_waypoint(x, y, z);
 }
 

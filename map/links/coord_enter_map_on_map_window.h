@@ -12,9 +12,9 @@ namespace vz {
 
 class tsubmaps_list;
 
-class coordinates_for_map final : public coordinates_for_map_build {
+class coord_enter_map_on_map_window final : public coord_enter_map_on_map_build {
  public:
-  coordinates_for_map(map_form_getter form, map_view_getter view, tsubmaps_list& submaps)
+  coord_enter_map_on_map_window(map_form_getter form, map_view_getter view, tsubmaps_list& submaps)
       : form_(form), view_(view), submaps_(submaps) {}
   std::vector<int32_t> frozen_submaps_with(int32_t address) override;
   void post_message(const std::string& text, double seconds, tcolor colour) override;

@@ -13,9 +13,9 @@ namespace vz {
 
 class trobots_list;
 
-class device_list_services_for_map final : public device_list_link {
+class device_list_link_on_map_window final : public device_list_link {
  public:
-  device_list_services_for_map(trobots_list* (*list)(), void (*run_system_check)())
+  device_list_link_on_map_window(trobots_list* (*list)(), void (*run_system_check)())
       : list_(list), run_system_check_(run_system_check) {}
   void restart_modem_version_read() override;
   bool device_is_lost(const trobot_vodudoduz_parameters* device) override;

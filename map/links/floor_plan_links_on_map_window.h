@@ -69,9 +69,10 @@ class floors_for_view final : public map_floors {
   tfloors& floors_;
 };
 
-class floor_plans_for_window final : public floors_for_window {
+class floor_plans_for_window final : public map_floor_plans_on_floors_list {
  public:
-  floor_plans_for_window(tfloors& floors, trobots_list* (*list)()) : floors_for_window(floors), list_(list) {}
+  floor_plans_for_window(tfloors& floors, trobots_list* (*list)())
+      : map_floor_plans_on_floors_list(floors), list_(list) {}
   std::vector<int> nailed_beacons() override { return nailed_beacon_addresses(list_()); }
 
  private:

@@ -14,7 +14,7 @@ constexpr double kVerticalNormalZ = 0.01;
 
 }  // namespace
 
-selected_submap_facts submaps_for_device_list::selected_submap() {
+selected_submap_facts list_map_data_on_submaps_list::selected_submap() {
   tsubmap* s = submaps_.selected();
   if (!s) return {};
   const tvector_3d normal = s->plane().back_direction(vector_3d_make(0, 0, 1));
@@ -27,16 +27,16 @@ selected_submap_facts submaps_for_device_list::selected_submap() {
           .plane_vertical = std::fabs(normal.z) < kVerticalNormalZ};
 }
 
-bool submaps_for_device_list::map_frozen() { return submaps_.map_frozen(); }
+bool list_map_data_on_submaps_list::map_frozen() { return submaps_.map_frozen(); }
 
-bool submaps_for_device_list::height_writes_pending() { return submaps_.height_writes_pending(); }
+bool list_map_data_on_submaps_list::height_writes_pending() { return submaps_.height_writes_pending(); }
 
 // 255 is the broadcast address, never a beacon of a submap.
-void submaps_for_device_list::remove_beacon_everywhere(int32_t address) {
+void list_map_data_on_submaps_list::remove_beacon_everywhere(int32_t address) {
   if (address >= 0 && address <= 254) submaps_.remove_beacon_everywhere(uint8_t(address));
 }
 
-void submaps_for_device_list::devices_listed(const std::vector<listed_device>& devices) {
+void list_map_data_on_submaps_list::devices_listed(const std::vector<listed_device>& devices) {
   std::vector<range_matrix::routed_device> rows;
   rows.reserve(devices.size());
   for (const listed_device& d : devices) rows.push_back({d.address, d.robot});

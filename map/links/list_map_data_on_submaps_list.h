@@ -10,9 +10,10 @@ namespace vz {
 class range_matrix;
 class tsubmaps_list;
 
-class submaps_for_device_list final : public list_map_data {
+class list_map_data_on_submaps_list final : public list_map_data {
  public:
-  submaps_for_device_list(tsubmaps_list& submaps, range_matrix& table) : submaps_(submaps), table_(table) {}
+  list_map_data_on_submaps_list(tsubmaps_list& submaps, range_matrix& table)
+      : submaps_(submaps), table_(table) {}
   selected_submap_facts selected_submap() override;
   bool map_frozen() override;
   bool height_writes_pending() override;

@@ -8,34 +8,36 @@
 
 namespace vz {
 
-void capture_controls_for_live::set_capture_button(bool down) {
+void live_capture_controls_on_map_window::set_capture_button(bool down) {
   if (Tvodudoduz_graph_form* f = form_()) f->stream_capture_button()->setChecked(down);
 }
 
-bool capture_controls_for_live::capture_on() {
+bool live_capture_controls_on_map_window::capture_on() {
   Tvodudoduz_graph_form* f = form_();
   return f && f->stream_capture_on();
 }
 
-void capture_controls_for_live::start_capture() {
+void live_capture_controls_on_map_window::start_capture() {
   if (Tvodudoduz_graph_form* f = form_()) f->start_stream_capture();
 }
 
-void capture_controls_for_live::mark_started_automatically() {
+void live_capture_controls_on_map_window::mark_started_automatically() {
   if (Tvodudoduz_graph_form* f = form_()) f->stream_auto_started = true;
 }
 
-void capture_controls_for_live::enable_imu_3d_item() {
+void live_capture_controls_on_map_window::enable_imu_3d_item() {
   if (QAction* item = imu_3d_item_()) item->setEnabled(true);
 }
 
-void capture_controls_for_live::uncheck_imu_3d_item() {
+void live_capture_controls_on_map_window::uncheck_imu_3d_item() {
   if (QAction* item = imu_3d_item_()) item->setChecked(false);
 }
 
-bool capture_controls_for_live::imu_3d_window_shown() { return window_links().imu_windows->imu_3d_window_shown(); }
+bool live_capture_controls_on_map_window::imu_3d_window_shown() {
+  return window_links().imu_windows->imu_3d_window_shown();
+}
 
-void capture_controls_for_live::show_imu_3d_window(bool shown) {
+void live_capture_controls_on_map_window::show_imu_3d_window(bool shown) {
   window_links().imu_windows->show_imu_3d_window(shown);
 }
 

@@ -12,9 +12,9 @@ namespace vz {
 
 class Tvodudoduz_graph_form;
 
-class capture_controls_for_live final : public live_capture_controls {
+class live_capture_controls_on_map_window final : public live_capture_controls {
  public:
-  capture_controls_for_live(Tvodudoduz_graph_form* (*form)(), QAction* (*imu_3d_item)())
+  live_capture_controls_on_map_window(Tvodudoduz_graph_form* (*form)(), QAction* (*imu_3d_item)())
       : form_(form), imu_3d_item_(imu_3d_item) {}
   void set_capture_button(bool down) override;
   bool capture_on() override;

@@ -24,9 +24,10 @@ class Tvodudoduz_graph_form;
 class tdrawitem_ultrasound_beacon_calc;
 class tstream_process_main;
 
-class live_data_for_map final : public live_map, public playback_map {
+class live_map_on_map_view final : public live_map, public playback_map {
  public:
-  live_data_for_map(trobot_map_view* (*view)(), Tvodudoduz_graph_form* (*form)()) : view_(view), form_(form) {}
+  live_map_on_map_view(trobot_map_view* (*view)(), Tvodudoduz_graph_form* (*form)())
+      : view_(view), form_(form) {}
 
   // ---- The live data ----
   bool view_exists() override;

@@ -12,9 +12,9 @@ class trobot_map_view;
 class tdrawitem_ultrasound_beacon_calc;
 class Tmainform;
 
-class readouts_for_live final : public live_readouts {
+class live_readouts_on_map_view final : public live_readouts {
  public:
-  readouts_for_live(trobot_map_view* (*view)(), Tmainform* (*main)()) : view_(view), main_(main) {}
+  live_readouts_on_map_view(trobot_map_view* (*view)(), Tmainform* (*main)()) : view_(view), main_(main) {}
   void set_item_telemetry(int32_t address, uint16_t vcc_mv, int8_t rssi_dbm) override;
   void set_system_rate(double hz) override;
   void set_rovik_rate(double hz) override;

@@ -17,7 +17,7 @@ class check_map_data;
 // The distance records of a position pack, receiver first, in the table's own form.
 std::vector<range_pack_record> pack_records(const distance_entry* entries, size_t count);
 
-class map_data_for_devices final : public map_data_link {
+class map_data_link_on_map_data final : public map_data_link {
  public:
   struct hooks {
     check_map_data& (*checks)() = nullptr;
@@ -26,7 +26,7 @@ class map_data_for_devices final : public map_data_link {
     // The automatic build window is shown.
     bool (*auto_build_shown)() = nullptr;
   };
-  explicit map_data_for_devices(hooks h) : hooks_(h) {}
+  explicit map_data_link_on_map_data(hooks h) : hooks_(h) {}
   bool map_build_assistant_open() override;
   void drop_from_assistant(int32_t address) override;
   void calibration_file_read(int32_t address, const std::vector<uint8_t>& content) override;

@@ -2,7 +2,7 @@
 
 namespace vz {
 
-void firmware_opener_for_map::open_for_device(int32_t address) {
+void map_firmware_opener_on_device_list::open_for_device(int32_t address) {
   trobots_list* list = list_();
   if (list && address >= 0 && address <= 255) open_(list->device(address));
 }

@@ -10,10 +10,11 @@
 
 namespace vz {
 
-class firmware_opener_for_map final : public map_firmware_opener {
+class map_firmware_opener_on_device_list final : public map_firmware_opener {
  public:
   using wizard_opener = void (*)(trobot_vodudoduz_parameters* device);
-  explicit firmware_opener_for_map(trobots_list* (*list)() = &robots_list, wizard_opener open = &fw_open_wizard_for)
+  explicit map_firmware_opener_on_device_list(trobots_list* (*list)() = &robots_list,
+                                              wizard_opener open = &fw_open_wizard_for)
       : list_(list), open_(open) {}
   void open_for_device(int32_t address) override;
 

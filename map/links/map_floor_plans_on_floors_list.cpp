@@ -10,30 +10,32 @@
 
 namespace vz {
 
-void floors_for_window::set_popup_floor(int floor) { floors_.set_popup_floor(floors_.floor(floor)); }
+void map_floor_plans_on_floors_list::set_popup_floor(int floor) {
+  floors_.set_popup_floor(floors_.floor(floor));
+}
 
-bool floors_for_window::popup_floor_has_plan() {
+bool map_floor_plans_on_floors_list::popup_floor_has_plan() {
   tfloor* f = floors_.popup_floor();
   return f && f->plan().loaded();
 }
 
-void floors_for_window::load_saved_floorplan(const std::string& path) {
+void map_floor_plans_on_floors_list::load_saved_floorplan(const std::string& path) {
   if (tfloor* f = floors_.popup_floor())
     if (const std::string e = f->load_floorplan_file(path); !e.empty()) floors_.host().report(e);
 }
 
-void floors_for_window::load_floorplan_picture(const std::string& path) {
+void map_floor_plans_on_floors_list::load_floorplan_picture(const std::string& path) {
   if (tfloor* f = floors_.popup_floor()) f->load_floorplan_picture(path);
 }
 
-void floors_for_window::save_floorplan_as(const std::string& description) {
+void map_floor_plans_on_floors_list::save_floorplan_as(const std::string& description) {
   if (tfloor* f = floors_.popup_floor(); f && f->plan().loaded()) {
     f->save_floorplan_as(description);
     f->save_floorplan_file();
   }
 }
 
-void floors_for_window::remove_floorplan() {
+void map_floor_plans_on_floors_list::remove_floorplan() {
   tfloor* f = floors_.popup_floor();
   if (!f || !f->plan().loaded()) return;
   f->plan().free_image();
@@ -41,28 +43,28 @@ void floors_for_window::remove_floorplan() {
   floors_.host().redraw();
 }
 
-void floors_for_window::floorplan_changed() {
+void map_floor_plans_on_floors_list::floorplan_changed() {
   floors_.rerender_floorplans();
   if (tfloor* f = floors_.popup_floor()) f->save_floorplan_file();
 }
 
-void floors_for_window::tick_500ms() { floors_.tick_500ms(mono_now()); }
+void map_floor_plans_on_floors_list::tick_500ms() { floors_.tick_500ms(mono_now()); }
 
-map_floor_plans::floor_look floors_for_window::floor_state(int floor) {
+map_floor_plans::floor_look map_floor_plans_on_floors_list::floor_state(int floor) {
   tfloor* f = floors_.floor(floor);
   if (!f) return {};
   return {f->visible(), floors_.selected_floor() == f, f->hint()};
 }
 
-void floors_for_window::floor_click(int floor) {
+void map_floor_plans_on_floors_list::floor_click(int floor) {
   if (tfloor* f = floors_.floor(floor)) f->check_click(now_local_days());
 }
 
-void floors_for_window::floor_double_click(int floor) {
+void map_floor_plans_on_floors_list::floor_double_click(int floor) {
   if (tfloor* f = floors_.floor(floor)) f->check_dblclick(now_local_days());
 }
 
-bool floors_for_window::floor_levels(int floor, double& base_m, double& height_m) {
+bool map_floor_plans_on_floors_list::floor_levels(int floor, double& base_m, double& height_m) {
   tfloor* f = floors_.floor(floor);
   if (!f) return false;
   base_m = f->base_level() / 1000.0;
@@ -70,7 +72,7 @@ bool floors_for_window::floor_levels(int floor, double& base_m, double& height_m
   return true;
 }
 
-void floors_for_window::set_floor_levels(int floor, double base_m, double height_m) {
+void map_floor_plans_on_floors_list::set_floor_levels(int floor, double base_m, double height_m) {
   tfloor* f = floors_.floor(floor);
   if (!f || !std::isfinite(base_m) || !std::isfinite(height_m)) return;
   f->set_height(int32_t(std::lround(std::clamp(height_m, -100.0, 100.0) * 1000)));
@@ -79,32 +81,32 @@ void floors_for_window::set_floor_levels(int floor, double base_m, double height
 
 // ---- the top floor plan ----
 
-tfloorplan_item* floors_for_window::plan(int floor) {
+tfloorplan_item* map_floor_plans_on_floors_list::plan(int floor) {
   tfloor* f = floors_.floor(floor);
   return f ? &f->plan() : nullptr;
 }
 
-int floors_for_window::top_floorplan() {
+int map_floor_plans_on_floors_list::top_floorplan() {
   tfloorplan_item* top = floors_.top_floorplan();
   return top ? top->floor().id() : 0;
 }
 
-tdrawitem_raster_layer* floors_for_window::floorplan_layer(int floor) {
+tdrawitem_raster_layer* map_floor_plans_on_floors_list::floorplan_layer(int floor) {
   tfloorplan_item* p = plan(floor);
   return p ? p->layer() : nullptr;
 }
 
-map_floor_plans::floorplan_flags floors_for_window::floorplan_state(int floor) {
+map_floor_plans::floorplan_flags map_floor_plans_on_floors_list::floorplan_state(int floor) {
   tfloorplan_item* p = plan(floor);
   if (!p) return {};
   return {p->selected, p->glued};
 }
 
-void floors_for_window::set_floorplan_selected(int floor, bool on) {
+void map_floor_plans_on_floors_list::set_floorplan_selected(int floor, bool on) {
   if (tfloorplan_item* p = plan(floor)) p->set_selected(on);
 }
 
-void floors_for_window::set_floorplan_glued(int floor, bool on) {
+void map_floor_plans_on_floors_list::set_floorplan_glued(int floor, bool on) {
   tfloorplan_item* p = plan(floor);
   if (!p) return;
   p->glued = on;
@@ -112,7 +114,7 @@ void floors_for_window::set_floorplan_glued(int floor, bool on) {
   write_settings_file();
 }
 
-void floors_for_window::save_floorplan(int floor) {
+void map_floor_plans_on_floors_list::save_floorplan(int floor) {
   if (tfloor* f = floors_.floor(floor); f && f->plan().loaded()) f->save_floorplan_file();
 }
 

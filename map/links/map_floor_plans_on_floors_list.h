@@ -8,9 +8,9 @@
 
 namespace vz {
 
-class floors_for_window : public map_floor_plans {
+class map_floor_plans_on_floors_list : public map_floor_plans {
  public:
-  explicit floors_for_window(tfloors& floors) : floors_(floors) {}
+  explicit map_floor_plans_on_floors_list(tfloors& floors) : floors_(floors) {}
 
   void set_popup_floor(int floor) override;
   bool popup_floor_has_plan() override;

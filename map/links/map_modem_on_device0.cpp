@@ -28,42 +28,42 @@ constexpr action_row kActionRows[] = {
 
 }  // namespace
 
-bool modem_for_map::exists() { return device0_of(list_()) != nullptr; }
+bool map_modem_on_device0::exists() { return device0_of(list_()) != nullptr; }
 
-bool modem_for_map::is_active_modem() {
+bool map_modem_on_device0::is_active_modem() {
   const trobot_vodudoduz_parameters* d0 = device0_of(list_());
   return d0 && d0->is_active_modem();
 }
 
-bool modem_for_map::map_mirror() {
+bool map_modem_on_device0::map_mirror() {
   const trobot_vodudoduz_parameters* d0 = device0_of(list_());
   return d0 && d0->map_mirror;
 }
 
-void modem_for_map::set_map_mirror(bool on) {
+void map_modem_on_device0::set_map_mirror(bool on) {
   if (trobot_vodudoduz_parameters* d0 = device0_of(list_())) d0->map_mirror = on;
 }
 
-void modem_for_map::write_submap_params() {
+void map_modem_on_device0::write_submap_params() {
   if (trobot_vodudoduz_parameters* d0 = device0_of(list_())) vz::write_submap_params(*d0, 0, true, 1);
 }
 
-void modem_for_map::write_router_params() {
+void map_modem_on_device0::write_router_params() {
   if (trobot_vodudoduz_parameters* d0 = device0_of(list_())) vz::write_router_params(*d0, false, false);
 }
 
 // A number outside the submaps' range names no submap and is not sent.
-void modem_for_map::send_submap_command(int command, int number) {
+void map_modem_on_device0::send_submap_command(int command, int number) {
   trobot_vodudoduz_parameters* d0 = device0_of(list_());
   if (!d0 || command < 0 || command > 255 || number < 0 || number > 254) return;
   vz::send_submap_command(*d0, uint8_t(command), uint8_t(number));
 }
 
-bool modem_for_map::two_submap_mode() { return modem_state().submap_mode; }
+bool map_modem_on_device0::two_submap_mode() { return modem_state().submap_mode; }
 
-void modem_for_map::set_two_submap_mode(bool on) { modem_state().submap_mode = on; }
+void map_modem_on_device0::set_two_submap_mode(bool on) { modem_state().submap_mode = on; }
 
-void modem_for_map::action_log(const std::string& text, int number, bool value) {
+void map_modem_on_device0::action_log(const std::string& text, int number, bool value) {
   for (const action_row& row : kActionRows)
     if (row.text == text) {
       row.log(number, value);

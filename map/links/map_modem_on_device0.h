@@ -10,10 +10,10 @@ namespace vz {
 
 class trobots_list;
 
-class modem_for_map final : public map_modem {
+class map_modem_on_device0 final : public map_modem {
  public:
   // The list is looked up at every call (the device model makes it after the map's links).
-  explicit modem_for_map(trobots_list* (*list)()) : list_(list) {}
+  explicit map_modem_on_device0(trobots_list* (*list)()) : list_(list) {}
 
   bool exists() override;
   bool is_active_modem() override;

@@ -28,10 +28,11 @@ trobot_vodudoduz_parameters* record(trobots_list* list, int32_t address) {
 
 }  // namespace
 
-position_rules_for_map::position_rules_for_map(trobots_list* (*list)(), bool (*imu_post_processing)())
+map_position_rules_on_device_records::map_position_rules_on_device_records(trobots_list* (*list)(),
+                                                                           bool (*imu_post_processing)())
     : list_(list), imu_post_processing_(imu_post_processing) {}
 
-bool position_rules_for_map::position_hold(int32_t address) {
+bool map_position_rules_on_device_records::position_hold(int32_t address) {
   trobot_vodudoduz_parameters* d = record(list_(), address);
   if (!d || d->tracking_hold_until == 0) return false;
   if (messages_clock()() < d->tracking_hold_until) return true;
@@ -39,42 +40,47 @@ bool position_rules_for_map::position_hold(int32_t address) {
   return false;
 }
 
-void position_rules_for_map::write_coordinates_row(int32_t address, int32_t x_mm, int32_t y_mm) {
+void map_position_rules_on_device_records::write_coordinates_row(int32_t address, int32_t x_mm,
+                                                                 int32_t y_mm) {
   trobot_vodudoduz_parameters* d = record(list_(), address);
   if (!d || !d->rows.coordinates) return;
   d->rows.coordinates->set_x_millimetres(x_mm);
   d->rows.coordinates->set_y_millimetres(y_mm);
 }
 
-int32_t position_rules_for_map::quality_threshold() {
+int32_t map_position_rules_on_device_records::quality_threshold() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
   return zero && zero->rows.tracking_quality_threshold ? zero->rows.tracking_quality_threshold->value() : 0;
 }
 
-int32_t position_rules_for_map::track_show_mode() {
+int32_t map_position_rules_on_device_records::track_show_mode() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
   return zero && zero->rows.track_show_mode ? zero->rows.track_show_mode->index : 0;
 }
 
-bool position_rules_for_map::inertial_fixes_accepted() {
+bool map_position_rules_on_device_records::inertial_fixes_accepted() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
   return zero && device_type_is_modem_hw32(zero->type_code) && (zero->variant >> 4) == 3;
 }
 
-bool position_rules_for_map::position_outputs_modem() {
+bool map_position_rules_on_device_records::position_outputs_modem() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
   return zero && device_type_is_modem_hw27(zero->type_code);
 }
 
-bool position_rules_for_map::submap_mode_on() { return modem_state().submap_mode_on(); }
+bool map_position_rules_on_device_records::submap_mode_on() { return modem_state().submap_mode_on(); }
 
-color_t position_rules_for_map::smooth_track_colour() { return color_t(gparams().player_smooth_track_color); }
+color_t map_position_rules_on_device_records::smooth_track_colour() {
+  return color_t(gparams().player_smooth_track_color);
+}
 
-bool position_rules_for_map::track_colour_by_profile() { return gparams().track_color_by_profile; }
+bool map_position_rules_on_device_records::track_colour_by_profile() {
+  return gparams().track_color_by_profile;
+}
 
 namespace {
 
@@ -83,7 +89,7 @@ constexpr double kSubmapWriteSettleS = 1.0;
 
 }  // namespace
 
-bool position_rules_for_map::coordinates_pack_blocked() {
+bool map_position_rules_on_device_records::coordinates_pack_blocked() {
   if (main_submaps().has_pending_map_move()) return true;
   if (imu_post_processing_ && imu_post_processing_()) return true;
   trobots_list* list = list_();
@@ -95,26 +101,30 @@ bool position_rules_for_map::coordinates_pack_blocked() {
   return device_type_is_tarnex(zero->type_code) != 0;
 }
 
-bool position_rules_for_map::map_build_assistant_visible() { return auto_map_build_visible(); }
+bool map_position_rules_on_device_records::map_build_assistant_visible() { return auto_map_build_visible(); }
 
-bool position_rules_for_map::ultrasound_sand() {
+bool map_position_rules_on_device_records::ultrasound_sand() {
   // Checked from the start: before the menu exists the mobile beacons leave tracks.
   Tmainform* main = main_form();
   const QAction* item = main && main->mainmenu() ? main->mainmenu()->item("ultrasound_sand_item") : nullptr;
   return !item || item->isChecked();
 }
 
-bool position_rules_for_map::position_usable(int32_t address) { return modem_position_usable(address); }
+bool map_position_rules_on_device_records::position_usable(int32_t address) {
+  return modem_position_usable(address);
+}
 
-bool position_rules_for_map::beacon_in_any_submap(int32_t address) {
+bool map_position_rules_on_device_records::beacon_in_any_submap(int32_t address) {
   return address >= 0 && address <= 255 && main_submaps().beacon_in_any_submap(uint8_t(address), true);
 }
 
-bool position_rules_for_map::modem_clock_ms(int64_t& out) { return time_sync().modem_clock_now_ms(out); }
+bool map_position_rules_on_device_records::modem_clock_ms(int64_t& out) {
+  return time_sync().modem_clock_now_ms(out);
+}
 
-int32_t position_rules_for_map::track_mode() { return gparams().map_track_mode; }
+int32_t map_position_rules_on_device_records::track_mode() { return gparams().map_track_mode; }
 
-bool position_rules_for_map::ai_track_window_blocks() {
+bool map_position_rules_on_device_records::ai_track_window_blocks() {
   const Tai_track_record_form* w = ai_track_record_form();
   return w && w->isVisible() && !w->recording();
 }

@@ -13,12 +13,12 @@ namespace vz {
 
 class trobots_list;
 
-class position_rules_for_map final : public map_position_rules {
+class map_position_rules_on_device_records final : public map_position_rules {
  public:
   // The list is looked up at every call (the device model makes it after the map's links);
   // the clock is day-based, as the hold times the device checks set. The IMU log window
   // lives above the map: the program says whether its post-processing runs.
-  position_rules_for_map(trobots_list* (*list)(), bool (*imu_post_processing)());
+  map_position_rules_on_device_records(trobots_list* (*list)(), bool (*imu_post_processing)());
 
   bool position_hold(int32_t address) override;
   void write_coordinates_row(int32_t address, int32_t x_mm, int32_t y_mm) override;

@@ -53,14 +53,15 @@ const std::array<track_dot_choice, 7>& track_dot_choices() {
   return choices;
 }
 
-toolbar_switches_for_map::toolbar_switches_for_map(trobots_list* (*list)(), trobot_map_view* (*view)())
+map_toolbar_links_on_settings::map_toolbar_links_on_settings(trobots_list* (*list)(),
+                                                             trobot_map_view* (*view)())
     : list_(list), view_(view) {}
 
-bool toolbar_switches_for_map::handover_active() { return control_handover_active(); }
-void toolbar_switches_for_map::handover_press() { control_button_press(); }
-std::string toolbar_switches_for_map::handover_hint() { return control_button_hint(); }
+bool map_toolbar_links_on_settings::handover_active() { return control_handover_active(); }
+void map_toolbar_links_on_settings::handover_press() { control_button_press(); }
+std::string map_toolbar_links_on_settings::handover_hint() { return control_button_hint(); }
 
-void toolbar_switches_for_map::view_facts(toolbar_facts& f) {
+void map_toolbar_links_on_settings::view_facts(toolbar_facts& f) {
   const global_params& g = gparams();
   f.beacons_on = g.stat_beacons_visible;
   f.grid_on = g.map_grid_visible;
@@ -88,7 +89,7 @@ void toolbar_switches_for_map::view_facts(toolbar_facts& f) {
   }
 }
 
-void toolbar_switches_for_map::switch_cell(toolbar_cell c) {
+void map_toolbar_links_on_settings::switch_cell(toolbar_cell c) {
   global_params& g = gparams();
   trobots_list* list = list_();
   tlist_rows* rows = list ? &list->list_rows() : nullptr;
@@ -149,7 +150,7 @@ void toolbar_switches_for_map::switch_cell(toolbar_cell c) {
   }
 }
 
-void toolbar_switches_for_map::realtime_player_switched(bool on) {
+void map_toolbar_links_on_settings::realtime_player_switched(bool on) {
   trobots_list* list = list_();
   if (!list) return;
   tlist_rows& r = list->list_rows();
@@ -166,7 +167,7 @@ void toolbar_switches_for_map::realtime_player_switched(bool on) {
   set(ro.curve_rows, {r.player2_colored, r.player2_sigmoid, r.player2_jump_filter});
 }
 
-void toolbar_switches_for_map::robots_sound_switch() {
+void map_toolbar_links_on_settings::robots_sound_switch() {
   trobots_list* list = list_();
   if (!list) return;
   trobot_vodudoduz_parameters_robot* first = list->first_active_robot();
@@ -187,13 +188,13 @@ void toolbar_switches_for_map::robots_sound_switch() {
   }
 }
 
-std::vector<std::string> toolbar_switches_for_map::dot_sizes() {
+std::vector<std::string> map_toolbar_links_on_settings::dot_sizes() {
   std::vector<std::string> out;
   for (const track_dot_choice& c : track_dot_choices()) out.emplace_back(c.caption);
   return out;
 }
 
-void toolbar_switches_for_map::select_dot_size(int index) {
+void map_toolbar_links_on_settings::select_dot_size(int index) {
   if (index < 0 || index >= int(track_dot_choices().size())) return;
   dot_index_ = index;
   const track_dot_choice& c = track_dot_choices()[size_t(index)];
@@ -210,12 +211,12 @@ void toolbar_switches_for_map::select_dot_size(int index) {
   if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr) write_router_params(*d0, false, false);
 }
 
-int toolbar_switches_for_map::location_update_mode() {
+int map_toolbar_links_on_settings::location_update_mode() {
   trobots_list* list = list_();
   return list ? vz::location_update_mode(*list) : -1;
 }
 
-void toolbar_switches_for_map::update_location_manual() {
+void map_toolbar_links_on_settings::update_location_manual() {
   if (trobots_list* list = list_()) request_location_update(*list);
 }
 

@@ -25,11 +25,11 @@ struct track_dot_choice {
 };
 const std::array<track_dot_choice, 7>& track_dot_choices();
 
-class toolbar_switches_for_map final : public map_toolbar_links {
+class map_toolbar_links_on_settings final : public map_toolbar_links {
  public:
   // The list and the map view are looked up at every call (both are made after the links
   // are set).
-  toolbar_switches_for_map(trobots_list* (*list)(), trobot_map_view* (*view)());
+  map_toolbar_links_on_settings(trobots_list* (*list)(), trobot_map_view* (*view)());
 
   void view_facts(toolbar_facts& f) override;
   void switch_cell(toolbar_cell c) override;

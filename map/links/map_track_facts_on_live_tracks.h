@@ -9,9 +9,9 @@ namespace vz {
 
 class fix_buffer_store;
 
-class live_tracks_for_dots final : public map_track_facts {
+class map_track_facts_on_live_tracks final : public map_track_facts {
  public:
-  explicit live_tracks_for_dots(fix_buffer_store& buffers) : buffers_(buffers) {}
+  explicit map_track_facts_on_live_tracks(fix_buffer_store& buffers) : buffers_(buffers) {}
   uint64_t tick_ms() override;
   bool curve_pick_active() override;
   bool log_player_active() override;

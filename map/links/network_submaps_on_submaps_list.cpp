@@ -7,18 +7,18 @@
 
 namespace vz {
 
-void submaps_for_modem::submap_command_sent(uint8_t command, uint8_t submap) {
+void network_submaps_on_submaps_list::submap_command_sent(uint8_t command, uint8_t submap) {
   vz::submap_command_sent(list_, command, submap, now_local_days());
 }
 
-network_submaps::answer_result submaps_for_modem::apply_params(const submap_params& record) {
+network_submaps::answer_result network_submaps_on_submaps_list::apply_params(const submap_params& record) {
   const std::optional<submap_answer> a = apply_submap_answer(list_, record, gparams().zone_owner_guard);
   if (!a) return {};
   return {.found = true, .zone_kept = a->zone_kept, .tracking_changed = a->tracking_changed,
           .zone_owner = list_.find_submap(record.number)->owner_source};
 }
 
-void submaps_for_modem::params_written(uint8_t number) {
+void network_submaps_on_submaps_list::params_written(uint8_t number) {
   const std::vector<uint8_t> reread = submap_written(list_, number);
   trobots_list* devices = devices_();
   for (uint8_t address : reread)

@@ -16,9 +16,10 @@ namespace vz {
 class trobots_list;
 
 // The modem's devices/submaps mask mirrors the list.
-class submaps_for_modem final : public network_submaps {
+class network_submaps_on_submaps_list final : public network_submaps {
  public:
-  submaps_for_modem(tsubmaps_list& list, trobots_list* (*devices)()) : list_(list), devices_(devices) {}
+  network_submaps_on_submaps_list(tsubmaps_list& list, trobots_list* (*devices)())
+      : list_(list), devices_(devices) {}
   std::vector<uint8_t> submap_numbers() override {
     std::vector<uint8_t> out;
     const tsubmaps_list& l = list_;

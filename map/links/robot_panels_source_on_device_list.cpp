@@ -37,7 +37,7 @@ const tsubmap* first_submap() {
 
 }  // namespace
 
-robot_wizard_facts robot_panels_for_map::wizard_facts() {
+robot_wizard_facts robot_panels_source_on_device_list::wizard_facts() {
   robot_wizard_facts f;
   const trobot_vodudoduz_parameters* d0 = device0();
   f.modem_active = d0 && d0->is_active_modem();
@@ -56,7 +56,8 @@ robot_wizard_facts robot_panels_for_map::wizard_facts() {
   return f;
 }
 
-bool robot_panels_for_map::test_program_beacons(tvector_2d& starting, tvector_2d& other, bool& mirror) {
+bool robot_panels_source_on_device_list::test_program_beacons(tvector_2d& starting, tvector_2d& other,
+                                                              bool& mirror) {
   const tsubmap* s = first_submap();
   if (!s || s->members().size() < 2) return false;
   const auto& m = s->members();
@@ -69,12 +70,12 @@ bool robot_panels_for_map::test_program_beacons(tvector_2d& starting, tvector_2d
   return true;
 }
 
-bool robot_panels_for_map::awake_robot() {
+bool robot_panels_source_on_device_list::awake_robot() {
   trobots_list* list = robots_list();
   return list && list->first_awake_robot();
 }
 
-auto_zone_facts robot_panels_for_map::zone_facts() {
+auto_zone_facts robot_panels_source_on_device_list::zone_facts() {
   auto_zone_facts f;
   tsubmaps_list& submaps = main_submaps();
   f.submaps_exist = true;
@@ -92,7 +93,7 @@ auto_zone_facts robot_panels_for_map::zone_facts() {
   return f;
 }
 
-void robot_panels_for_map::apply_service_zone(const std::vector<tvector_3d>& points) {
+void robot_panels_source_on_device_list::apply_service_zone(const std::vector<tvector_3d>& points) {
   tsubmap* s = main_submaps().selected();
   if (!s || points.empty()) return;
   s->service_area = points;
@@ -100,11 +101,11 @@ void robot_panels_for_map::apply_service_zone(const std::vector<tvector_3d>& poi
   if (trobot_vodudoduz_parameters* d0 = device0()) write_submap_params(*d0, 0, true, 1);
 }
 
-void robot_panels_for_map::cancel_service_zone_offer() {
+void robot_panels_source_on_device_list::cancel_service_zone_offer() {
   if (tsubmap* s = main_submaps().selected()) s->no_auto_zone = true;
 }
 
-bool robot_panels_for_map::robot_mode() {
+bool robot_panels_source_on_device_list::robot_mode() {
   const trobot_vodudoduz_parameters* d0 = device0();
   return d0 && d0->robot_mode_1_or_2();
 }

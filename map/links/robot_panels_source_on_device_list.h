@@ -9,7 +9,7 @@
 
 namespace vz {
 
-class robot_panels_for_map : public robot_panels_source {
+class robot_panels_source_on_device_list : public robot_panels_source {
  public:
   robot_wizard_facts wizard_facts() override;
   bool test_program_beacons(tvector_2d& starting, tvector_2d& other, bool& mirror) override;

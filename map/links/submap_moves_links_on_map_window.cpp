@@ -23,64 +23,70 @@ trobot_vodudoduz_parameters* record(uint8_t address) {
 
 }  // namespace
 
-tvector_3d submap_moves_for_window::screen_to_map(double x, double y) {
+tvector_3d submap_moves_links_on_map_window::screen_to_map(double x, double y) {
   return view_.transform().back_point({x, y, 0});
 }
 
-tvector_3d submap_moves_for_window::map_to_screen(const tvector_3d& p) { return view_.transform().forward_point(p); }
+tvector_3d submap_moves_links_on_map_window::map_to_screen(const tvector_3d& p) {
+  return view_.transform().forward_point(p);
+}
 
-double submap_moves_for_window::view_scale() { return view_.transform().scale(); }
+double submap_moves_links_on_map_window::view_scale() { return view_.transform().scale(); }
 
-void submap_moves_for_window::set_item_position(uint8_t address, const tvector_3d& p) {
+void submap_moves_links_on_map_window::set_item_position(uint8_t address, const tvector_3d& p) {
   if (tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address)) {
     item->set_position(p);
     item->set_map_position(p);
   }
 }
 
-void submap_moves_for_window::shift_items(const std::array<bool, 256>& marked, float dx, float dy) {
+void submap_moves_links_on_map_window::shift_items(const std::array<bool, 256>& marked, float dx, float dy) {
   view_.shift_marked_device_items(marked, dx, dy);
 }
 
-bool submap_moves_for_window::z_visible(int32_t z_mm) { return view_.links().floors->z_range_visible(z_mm); }
+bool submap_moves_links_on_map_window::z_visible(int32_t z_mm) {
+  return view_.links().floors->z_range_visible(z_mm);
+}
 
-void submap_moves_for_window::repaint() { form_.repaint_requested = true; }
+void submap_moves_links_on_map_window::repaint() { form_.repaint_requested = true; }
 
-int32_t submap_moves_for_window::nail_kinds(uint8_t address) {
+int32_t submap_moves_links_on_map_window::nail_kinds(uint8_t address) {
   trobot_vodudoduz_parameters* d = record(address);
   if (!d) return 0;
   return (d->is_nailed_to_floorplan() ? tsubmaps_list::kNailFloorPlan : 0) |
          (d->fixed_location ? tsubmaps_list::kNailEther : 0);
 }
 
-int32_t submap_moves_for_window::frequency_hz(uint8_t address) {
+int32_t submap_moves_links_on_map_window::frequency_hz(uint8_t address) {
   trobot_vodudoduz_parameters* d = record(address);
   return d && d->rows.ultrasonic_frequency ? d->rows.ultrasonic_frequency->value() : -1;
 }
 
-void submap_moves_for_window::write_submap_params() {
+void submap_moves_links_on_map_window::write_submap_params() {
   // Every submap of a moved chain goes to the modem, one after the other.
   trobots_list* list = robots_list();
   if (trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr) vz::write_submap_params(*d0, 1, true, 1);
 }
 
-bool submap_moves_for_window::ctrl_held() { return form_.ctrl_at_press(); }
+bool submap_moves_links_on_map_window::ctrl_held() { return form_.ctrl_at_press(); }
 
-void submap_moves_for_window::show_notice(const std::string& text, int seconds, color_t colour, int size) {
+void submap_moves_links_on_map_window::show_notice(const std::string& text, int seconds, color_t colour,
+                                                   int size) {
   form_.show_notice(text, seconds, colour, size);
 }
 
-void submap_moves_for_window::post_drag_message(const std::string& text, int seconds, color_t colour) {
+void submap_moves_links_on_map_window::post_drag_message(const std::string& text, int seconds,
+                                                         color_t colour) {
   form_.post_command_message(false, command_message::beacon_drag, text, seconds, colour);
 }
 
-bool submap_moves_for_window::assistant_running() { return auto_map_build_running(); }
-bool submap_moves_for_window::assistant_in_setup() { return auto_map_build_in_setup(); }
-void submap_moves_for_window::assistant_set_beacon_position(uint8_t address, double x, double y) {
+bool submap_moves_links_on_map_window::assistant_running() { return auto_map_build_running(); }
+bool submap_moves_links_on_map_window::assistant_in_setup() { return auto_map_build_in_setup(); }
+void submap_moves_links_on_map_window::assistant_set_beacon_position(uint8_t address, double x, double y) {
   auto_map_build_set_beacon_position(address, x, y);
 }
 
-void submap_moves_for_window::place_beacon(uint8_t address, double x, double y) {
+void submap_moves_links_on_map_window::place_beacon(uint8_t address, double x, double y) {
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
   if (!item) return;
   // The beacon takes its new place as the coordinates dialog sets one: its location block

@@ -10,9 +10,10 @@ namespace vz {
 class Tvodudoduz_graph_form;
 class trobot_map_view;
 
-class submap_moves_for_window : public submap_moves_links {
+class submap_moves_links_on_map_window : public submap_moves_links {
  public:
-  submap_moves_for_window(Tvodudoduz_graph_form& form, trobot_map_view& view) : form_(form), view_(view) {}
+  submap_moves_links_on_map_window(Tvodudoduz_graph_form& form, trobot_map_view& view)
+      : form_(form), view_(view) {}
   bool view_exists() override { return true; }
   tvector_3d screen_to_map(double x, double y) override;
   tvector_3d map_to_screen(const tvector_3d& p) override;

@@ -41,51 +41,56 @@ track_curve_fix fix_of(const track_fix_record& r, bool filled) {
 
 }  // namespace
 
-track_curves_for_map::track_curves_for_map(trobots_list* (*list)(), fix_buffer_store* store)
+track_curve_source_on_live_tracks::track_curve_source_on_live_tracks(trobots_list* (*list)(),
+                                                                     fix_buffer_store* store)
     : list_(list), store_(store) {}
 
-fix_buffer_store& track_curves_for_map::store() const { return store_ ? *store_ : fix_buffers(); }
+fix_buffer_store& track_curve_source_on_live_tracks::store() const {
+  return store_ ? *store_ : fix_buffers();
+}
 
-bool track_curves_for_map::curves_active() {
+bool track_curve_source_on_live_tracks::curves_active() {
   if (gparams().post_track_enabled() || us_curves_any_window_visible() || track_curve_pick_state().active) return true;
   for (int layer = 3; layer <= 8; ++layer)
     if (layer_on(layer)) return true;
   return false;
 }
 
-std::vector<int> track_curves_for_map::tracked_devices() {
+std::vector<int> track_curve_source_on_live_tracks::tracked_devices() {
   std::vector<int> out;
   for (int32_t n = 0; n < track_curve_device_count(); ++n) out.push_back(track_curve_device_at(n));
   return out;
 }
 
-map_curve_pick track_curves_for_map::pick() {
+map_curve_pick track_curve_source_on_live_tracks::pick() {
   const track_curve_pick& p = track_curve_pick_state();
   return {p.active, p.device, double(p.time)};
 }
 
-bool track_curves_for_map::shown_on_map(int address) {
+bool track_curve_source_on_live_tracks::shown_on_map(int address) {
   trobots_list* list = list_ ? list_() : nullptr;
   const trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
   return d && d->track_visible;
 }
 
-double track_curves_for_map::newest_fix_ms(int address) { return double(track_curve_newest_fix_ms(address)); }
+double track_curve_source_on_live_tracks::newest_fix_ms(int address) {
+  return double(track_curve_newest_fix_ms(address));
+}
 
-bool track_curves_for_map::fix_fresh(int address) { return track_curve_fix_fresh(address); }
+bool track_curve_source_on_live_tracks::fix_fresh(int address) { return track_curve_fix_fresh(address); }
 
-bool track_curves_for_map::has_fix_samples(int address) { return store().has_samples(address); }
+bool track_curve_source_on_live_tracks::has_fix_samples(int address) { return store().has_samples(address); }
 
 // Layers 3..5 are the inertial curves, 6..8 the real-time player curves (their channels'
 // visibility in the curve parameters).
-bool track_curves_for_map::layer_on(int layer) {
+bool track_curve_source_on_live_tracks::layer_on(int layer) {
   const track_curve_params& p = track_curve_parameters();
   if (layer >= 3 && layer <= 5) return p.visible_imu[layer - 3];
   if (layer >= 6 && layer <= 8) return p.visible_vl[layer - 6];
   return false;
 }
 
-bool track_curves_for_map::rhu_known() {
+bool track_curve_source_on_live_tracks::rhu_known() {
   trobots_list* list = list_ ? list_() : nullptr;
   if (!list) return false;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a)
@@ -97,8 +102,8 @@ bool track_curves_for_map::rhu_known() {
 
 // A sample is drawn once the shown moment has reached both its own time and the time the
 // packet came; consecutive samples join where the store's gap test lets them.
-void track_curves_for_map::channel_points(int address, int channel, double from, double to,
-                                          std::vector<track_curve_point>& out) {
+void track_curve_source_on_live_tracks::channel_points(int address, int channel, double from, double to,
+                                                       std::vector<track_curve_point>& out) {
   const fix_buffer_store& s = store();
   const int64_t end = ms(to);
   const int32_t count = s.count(address, channel);
@@ -119,7 +124,8 @@ void track_curves_for_map::channel_points(int address, int channel, double from,
   }
 }
 
-void track_curves_for_map::join_points(int address, double from, double to, std::vector<track_curve_point>& out) {
+void track_curve_source_on_live_tracks::join_points(int address, double from, double to,
+                                                    std::vector<track_curve_point>& out) {
   for (auto* v : {&hx_, &hy_, &hz_}) v->resize(kHeadPoints);
   ht_.resize(kHeadPoints);
   int32_t count = 0;
@@ -134,8 +140,8 @@ void track_curves_for_map::join_points(int address, double from, double to, std:
   }
 }
 
-void track_curves_for_map::ring_fixes(int address, int ring, double from, double to,
-                                      std::vector<track_curve_fix>& out) {
+void track_curve_source_on_live_tracks::ring_fixes(int address, int ring, double from, double to,
+                                                   std::vector<track_curve_fix>& out) {
   const track_curve_pick& pick = track_curve_pick_state();
   const int64_t end = ms(to);
   const int32_t count = track_curve_fix_count(address, ring);
@@ -149,7 +155,7 @@ void track_curves_for_map::ring_fixes(int address, int ring, double from, double
   }
 }
 
-bool track_curves_for_map::picked_fix(track_curve_fix& out) {
+bool track_curve_source_on_live_tracks::picked_fix(track_curve_fix& out) {
   const track_curve_pick& pick = track_curve_pick_state();
   if (!pick.active) return false;
   track_fix_record r;
@@ -164,6 +170,6 @@ bool track_curves_for_map::picked_fix(track_curve_fix& out) {
   return true;
 }
 
-color_t track_curves_for_map::gap_fill_colour() { return color_t(gap_fill::dot_color()); }
+color_t track_curve_source_on_live_tracks::gap_fill_colour() { return color_t(gap_fill::dot_color()); }
 
 }  // namespace vz

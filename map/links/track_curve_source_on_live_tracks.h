@@ -10,11 +10,11 @@ namespace vz {
 class trobots_list;
 class fix_buffer_store;
 
-class track_curves_for_map final : public track_curve_source {
+class track_curve_source_on_live_tracks final : public track_curve_source {
  public:
   // The list is looked up at every call (it is made after the map's links are set); the
   // store is the program's fix buffers unless a test gives its own.
-  explicit track_curves_for_map(trobots_list* (*list)(), fix_buffer_store* store = nullptr);
+  explicit track_curve_source_on_live_tracks(trobots_list* (*list)(), fix_buffer_store* store = nullptr);
 
   bool curves_active() override;
   std::vector<int> tracked_devices() override;

@@ -9,22 +9,24 @@
 
 namespace vz {
 
-tsubmap_settings* submap_rows_for_list::selected() {
+tsubmap_settings* tsubmap_store_on_submaps_list::selected() {
   tsubmap* s = submaps_.selected();
   return s ? &s->settings : nullptr;
 }
 
-const tsubmap_settings& submap_rows_for_list::defaults() const { return tsubmaps_list::settings_without_selection(); }
+const tsubmap_settings& tsubmap_store_on_submaps_list::defaults() const {
+  return tsubmaps_list::settings_without_selection();
+}
 
-void submap_rows_for_list::shift_member_heights(double dz) {
+void tsubmap_store_on_submaps_list::shift_member_heights(double dz) {
   if (tsubmap* s = submaps_.selected()) s->shift_member_heights(dz);
 }
 
-void submap_rows_for_list::mark_position_edited() { submaps_.mark_position_edited(); }
+void tsubmap_store_on_submaps_list::mark_position_edited() { submaps_.mark_position_edited(); }
 
-bool submap_rows_for_list::selected_frozen() { return submaps_.current_frozen(); }
+bool tsubmap_store_on_submaps_list::selected_frozen() { return submaps_.current_frozen(); }
 
-int32_t submap_rows_for_list::choice(submap_choice which) {
+int32_t tsubmap_store_on_submaps_list::choice(submap_choice which) {
   const tsubmaps_list& l = submaps_;
   switch (which) {
     case submap_choice::navigation_3d:
@@ -49,7 +51,7 @@ int32_t submap_rows_for_list::choice(submap_choice which) {
   return 0;
 }
 
-void submap_rows_for_list::set_choice(submap_choice which, int32_t v) {
+void tsubmap_store_on_submaps_list::set_choice(submap_choice which, int32_t v) {
   tsubmaps_list& l = submaps_;
   switch (which) {
     case submap_choice::navigation_3d:
@@ -82,12 +84,13 @@ void submap_rows_for_list::set_choice(submap_choice which, int32_t v) {
   }
 }
 
-void submap_rows_for_list::set_all(submap_choice which, bool on) {
+void tsubmap_store_on_submaps_list::set_all(submap_choice which, bool on) {
   if (which == submap_choice::stat_beacons_visible) submaps_.set_all_stat_beacons_visible(on);
   if (which == submap_choice::service_areas_visible) submaps_.set_all_service_areas_visible(on);
 }
 
-bool submap_rows_for_list::beacon_sets(std::array<uint8_t, 4>& starting, std::vector<uint8_t>& extra) {
+bool tsubmap_store_on_submaps_list::beacon_sets(std::array<uint8_t, 4>& starting,
+                                                std::vector<uint8_t>& extra) {
   const tsubmap* s = submaps_.selected();
   if (!s) return false;
   starting = s->members_to_bytes();
@@ -95,12 +98,12 @@ bool submap_rows_for_list::beacon_sets(std::array<uint8_t, 4>& starting, std::ve
   return true;
 }
 
-int32_t submap_rows_for_list::selected_number() {
+int32_t tsubmap_store_on_submaps_list::selected_number() {
   const tsubmap* s = submaps_.selected();
   return s ? s->id() : -1;
 }
 
-bool submap_rows_for_list::member_height(int32_t address, double& metres) {
+bool tsubmap_store_on_submaps_list::member_height(int32_t address, double& metres) {
   const tsubmap_member* m = member(address);
   if (m) metres = m->position.z;
   return m != nullptr;
@@ -108,26 +111,28 @@ bool submap_rows_for_list::member_height(int32_t address, double& metres) {
 
 // The edit goes to the beacon with the next write; the list keeps the last change for the
 // map's height notice.
-void submap_rows_for_list::set_member_height(int32_t address, double metres) {
+void tsubmap_store_on_submaps_list::set_member_height(int32_t address, double metres) {
   set_selected_member_height(submaps_, address, metres, now_local_days());
 }
 
 // With the beacons on top and the zone thickness automatic, the zone's top is the highest
 // member (at least 0); it moved when that changed it by more than 5 cm.
-bool submap_rows_for_list::fit_service_top() {
+bool tsubmap_store_on_submaps_list::fit_service_top() {
   tsubmap* s = submaps_.selected();
   return s && s->fit_service_top_to_beacons();
 }
 
 // Changes the operator has not applied yet.
-bool submap_rows_for_list::map_changed() { return vz::map_changed(); }
+bool tsubmap_store_on_submaps_list::map_changed() { return vz::map_changed(); }
 
 // Device 0 applies them when it is a modem, as the submaps' own apply does.
-void submap_rows_for_list::apply_map_changes() { devices_.apply_map_changes(); }
+void tsubmap_store_on_submaps_list::apply_map_changes() { devices_.apply_map_changes(); }
 
-bool submap_rows_for_list::assistant_open() { return device_links().map_data->map_build_assistant_open(); }
+bool tsubmap_store_on_submaps_list::assistant_open() {
+  return device_links().map_data->map_build_assistant_open();
+}
 
-tsubmap_member* submap_rows_for_list::member(int32_t address) {
+tsubmap_member* tsubmap_store_on_submaps_list::member(int32_t address) {
   tsubmap* s = submaps_.selected();
   return s && address >= 0 && address < 256 ? s->find_beacon(uint8_t(address)) : nullptr;
 }

@@ -11,9 +11,10 @@ class submap_devices;
 class tsubmaps_list;
 struct tsubmap_member;
 
-class submap_rows_for_list final : public tsubmap_store {
+class tsubmap_store_on_submaps_list final : public tsubmap_store {
  public:
-  submap_rows_for_list(tsubmaps_list& submaps, submap_devices& devices) : submaps_(submaps), devices_(devices) {}
+  tsubmap_store_on_submaps_list(tsubmaps_list& submaps, submap_devices& devices)
+      : submaps_(submaps), devices_(devices) {}
 
   tsubmap_settings* selected() override;
   const tsubmap_settings& defaults() const override;

@@ -14,7 +14,7 @@
 namespace vz {
 
 submap_moves_links& Tvodudoduz_graph_form::submap_moves() {
-  if (!submap_moves_) submap_moves_ = std::make_unique<submap_moves_for_window>(*this, view_);
+  if (!submap_moves_) submap_moves_ = std::make_unique<submap_moves_links_on_map_window>(*this, view_);
   return *submap_moves_;
 }
 

@@ -82,7 +82,7 @@ class program_reset_devices final : public list_reset_devices {
 
 // The check keeps a copy; this one stays for the start-up's reading of what stands in.
 const check_links& program_check_links() {
-  static live_for_checks live(&current_map_view);
+  static check_live_on_live_tracks live(&current_map_view);
   static check_links links;
   links.window = &map_window_checks();
   links.live = &live;

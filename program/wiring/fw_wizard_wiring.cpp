@@ -26,7 +26,7 @@ void wire_firmware_window() {
 }
 
 void plug_firmware_window_links(map_window_links& links) {
-  static firmware_opener_for_map opener;
+  static map_firmware_opener_on_device_list opener;
   links.firmware = &opener;
 }
 

@@ -211,11 +211,11 @@ void wire_live() {
 
   static live_map_messages messages(map_window_checks());
   live_links().messages = &messages;
-  static readouts_for_live readouts(&current_map_view, &main_form);
+  static live_readouts_on_map_view readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
   static robot_window_for_live robot_window(&robot_control_window);
   live_links().robot_window = &robot_window;
-  static capture_controls_for_live capture(&map_window_form, &imu_3d_item);
+  static live_capture_controls_on_map_window capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;
   static pack_windows_for_live pack_windows;
   live_links().pack_windows = &pack_windows;

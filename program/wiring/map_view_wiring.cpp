@@ -7,7 +7,7 @@
 namespace vz {
 
 void plug_map_track_facts(map_view_links& links) {
-  static live_tracks_for_dots facts(fix_buffers());
+  static map_track_facts_on_live_tracks facts(fix_buffers());
   links.track_facts = &facts;
 }
 

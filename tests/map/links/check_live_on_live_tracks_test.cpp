@@ -25,7 +25,7 @@ class live_for_checks_test : public testsupport::looked_up_map_view {
   track_dot* dot(int path, uint8_t source) {
     return view->track_path(path)->add_dot(source, tvector_3d{1, 2, 0}, 0xFF0000, 60, 0, 0, 0, 4, 0, 0);
   }
-  live_for_checks checks{&view_getter};
+  check_live_on_live_tracks checks{&view_getter};
 };
 
 TEST_F(live_for_checks_test, a_cleared_track_leaves_the_ultrasound_paths_only_for_its_address) {

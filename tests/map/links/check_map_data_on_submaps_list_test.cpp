@@ -20,7 +20,7 @@ class submaps_for_checks_test : public ::testing::Test {
   submaps_for_checks_test() { list.set_links(&links); }
   testsupport::quiet_submaps_links links;
   tsubmaps_list list;
-  submaps_for_checks checks{list, &count_settle};
+  check_map_data_on_submaps_list checks{list, &count_settle};
 };
 
 TEST_F(submaps_for_checks_test, members_heights_count_once_read_or_set_by_hand) {

@@ -46,7 +46,7 @@ class coordinates_for_map_test : public ::testing::Test {
   trobot_map_view view;
   std::unique_ptr<Tvodudoduz_graph_form> form;
   tsubmaps_list submaps;
-  coordinates_for_map map{&form_of_test, &view_of_test, submaps};
+  coord_enter_map_on_map_window map{&form_of_test, &view_of_test, submaps};
 };
 
 TEST_F(coordinates_for_map_test, frozen_submaps_are_the_frozen_ones_holding_the_beacon) {

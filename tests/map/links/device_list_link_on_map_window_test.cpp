@@ -33,7 +33,7 @@ class device_list_services_test : public ::testing::Test {
     hold_coordinates_packs(0);
   }
   trobots_list list;
-  device_list_services_for_map services{&list_of_test, &check_of_test};
+  device_list_link_on_map_window services{&list_of_test, &check_of_test};
 };
 
 }  // namespace

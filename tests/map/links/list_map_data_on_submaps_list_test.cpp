@@ -19,7 +19,7 @@ namespace {
 class submaps_for_device_list_test : public testsupport::quiet_submaps_test {
  protected:
   range_matrix table;
-  submaps_for_device_list list_side{submaps, table};
+  list_map_data_on_submaps_list list_side{submaps, table};
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ class capture_controls_for_live_test : public ::testing::Test {
   }
   trobot_map_view view;
   std::unique_ptr<Tvodudoduz_graph_form> form;
-  capture_controls_for_live controls{&form_of_test, &item_of_test};
+  live_capture_controls_on_map_window controls{&form_of_test, &item_of_test};
 };
 
 TEST_F(capture_controls_for_live_test, the_button_moves_without_its_click_and_a_start_runs_it) {

@@ -49,7 +49,7 @@ class LiveDataForMap : public maptest::replay_map_test {
     u.y = y;
     return u;
   }
-  live_data_for_map live{&the_view, &the_form};
+  live_map_on_map_view live{&the_view, &the_form};
 };
 
 }  // namespace

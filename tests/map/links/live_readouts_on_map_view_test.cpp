@@ -19,7 +19,7 @@ Tmainform* no_main_window() { return nullptr; }
 
 class readouts_for_live_test : public testsupport::looked_up_map_view {
  protected:
-  readouts_for_live readouts{&view_getter, &no_main_window};
+  live_readouts_on_map_view readouts{&view_getter, &no_main_window};
 };
 
 TEST_F(readouts_for_live_test, the_item_of_the_address_takes_the_readouts) {

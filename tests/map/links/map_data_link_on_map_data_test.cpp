@@ -38,7 +38,7 @@ TEST(map_data_for_devices, a_packs_distances_keep_receiver_sender_and_mode) {
 TEST(map_data_for_devices, only_a_real_addresss_channel_becomes_a_table_row) {
   testsupport::qt_core_app();
   testsupport::ensure_string_table();
-  map_data_for_devices link({});
+  map_data_link_on_map_data link({});
   range_matrix& table = main_range_matrix();
   table.clear();
   struct channel_case {
@@ -68,11 +68,12 @@ TEST(map_data_for_devices, only_a_real_addresss_channel_becomes_a_table_row) {
 }
 
 TEST(map_data_for_devices, the_assistant_and_build_window_are_asked_only_when_hooked) {
-  map_data_for_devices unhooked({});
+  map_data_link_on_map_data unhooked({});
   unhooked.drop_from_assistant(12);
   EXPECT_FALSE(unhooked.submap_by_rovik_shown());
   EXPECT_EQ(g_drops, 0);
-  map_data_for_devices hooked({.drop_from_assistant = &drop_of_test, .auto_build_shown = &shown_of_test});
+  map_data_link_on_map_data hooked(
+      {.drop_from_assistant = &drop_of_test, .auto_build_shown = &shown_of_test});
   hooked.drop_from_assistant(12);
   EXPECT_EQ(g_drops, 1);
   EXPECT_EQ(g_dropped, 12);

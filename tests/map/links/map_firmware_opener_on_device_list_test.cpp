@@ -17,7 +17,7 @@ void record_open(trobot_vodudoduz_parameters* device) { g_opened.push_back(devic
 TEST(firmware_opener_for_map, the_wizard_opens_for_the_device_at_the_address_and_nothing_else) {
   trobots_list list;
   g_list = &list;
-  firmware_opener_for_map opener(&the_list, &record_open);
+  map_firmware_opener_on_device_list opener(&the_list, &record_open);
   struct row {
     int32_t address;
     bool opens;

@@ -116,7 +116,7 @@ class modem_for_map_test : public testsupport::network_test {
   listed_submaps model;
   maptest::fake_devices devices;
   maptest::fake_submaps view_submaps;
-  modem_for_map modem{&list_of_test};
+  map_modem_on_device0 modem{&list_of_test};
   map_window_for_devices answers{&no_form, &the_view};
   std::unique_ptr<trobot_map_view> view;
 };

@@ -60,7 +60,7 @@ class position_rules_for_map_test : public ::testing::Test {
 
   trobots_list list;
   maptest::fake_devices devices;
-  position_rules_for_map rules{&the_list, nullptr};
+  map_position_rules_on_device_records rules{&the_list, nullptr};
   std::unique_ptr<trobot_map_view> view;
   tdrawitem_ultrasound_beacon_calc* item = nullptr;
   std::function<double()> saved_clock;

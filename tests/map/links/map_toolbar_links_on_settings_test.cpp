@@ -30,7 +30,7 @@ struct toolbar_switches : ::testing::Test {
   global_params saved = gparams();
   trobots_list list;
   trobot_map_view view;
-  toolbar_switches_for_map links{&the_list, &the_view};
+  map_toolbar_links_on_settings links{&the_list, &the_view};
   void SetUp() override {
     g_list = &list;
     g_view = &view;

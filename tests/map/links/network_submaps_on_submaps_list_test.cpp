@@ -24,7 +24,7 @@ TEST(submaps_for_modem, a_hand_updated_submap_written_has_its_members_read_again
   testsupport::quiet_submaps_links links;
   tsubmaps_list submaps;
   submaps.set_links(&links);
-  submaps_for_modem modem(submaps, &list_of_test);
+  network_submaps_on_submaps_list modem(submaps, &list_of_test);
 
   modem.create_submap(5);
   modem.create_submap(6);

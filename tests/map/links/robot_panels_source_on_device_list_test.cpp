@@ -22,7 +22,7 @@ constexpr uint16_t kSubmapRegister = 0x6000;
 constexpr uint8_t kBeaconType = 30;
 
 // The robot window's share is the wiring's; here it answers as if there were none.
-struct panels_without_robot_window : robot_panels_for_map {
+struct panels_without_robot_window : robot_panels_source_on_device_list {
   bool robot_edition() override { return false; }
   void upload_program(const std::vector<std::string>&) override {}
   bool robot_window_visible() override { return false; }

@@ -43,7 +43,7 @@ struct curves_on_map : ::testing::Test {
   map_canvas canvas{buf, view, 600, 400};
   tdrawitem_robot_main robot{nullptr, 0, 0, 0};
   fix_buffer_store store;
-  track_curves_for_map source{&no_list, &store};
+  track_curve_source_on_live_tracks source{&no_list, &store};
   tdrawitem_us_curves curves{nullptr, robot, source};
 
   curves_on_map() {

@@ -17,7 +17,7 @@ namespace {
 class submap_rows_for_list_test : public testsupport::quiet_submaps_test {
  protected:
   testsupport::recording_submap_devices devices;
-  submap_rows_for_list rows{submaps, devices};
+  tsubmap_store_on_submaps_list rows{submaps, devices};
 };
 
 }  // namespace
