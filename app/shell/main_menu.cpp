@@ -352,7 +352,7 @@ bool tmain_menu::window_built(const std::string& name) const {
   const auto& links = window_links();
   // A window whose part still stands in is not built.
   const auto built = [](const auto* link) { return link && !dynamic_cast<const stand_in*>(link); };
-  if (name == "imu_3d_view_item") return built(links.side_windows);
+  if (name == "imu_3d_view_item") return built(links.imu_windows);
   // The bench registers its opener; the click reaches it through the side windows.
   if (name == "devices_multitest_item" && built(links.side_windows)) return true;
   if (name == "upload_firmware_item") return built(links.firmware);
@@ -481,7 +481,7 @@ void tmain_menu::on_item(const std::string& name, bool checked) {
     write_settings_file();
     links.map->redraw();
   } else if (name == "imu_3d_view_item") {
-    links.side_windows->show_imu_3d_window(checked);
+    links.imu_windows->show_imu_3d_window(checked);
   } else if (name == "advanced_mode_item") {
     // The hook takes the new state; the mode decides the check afterwards.
     items_.at(name)->setChecked(!checked);

@@ -486,13 +486,13 @@ void main_subscriber_imu_3d_verify() {
   Tmainform* f = main_form();
   if (!f) return;
   QAction* item = f->mainmenu()->item("imu_3d_view_item");
-  if (item->isChecked() && !window_links().side_windows->imu_3d_window_shown()) item->setChecked(false);
+  if (item->isChecked() && !window_links().imu_windows->imu_3d_window_shown()) item->setChecked(false);
 }
 
 void main_subscriber_imu_hints() {
   const auto& links = window_links();
   if (!main_form()) return;
-  const std::optional<imu_hint_facts> facts = links.side_windows->imu_hints();
+  const std::optional<imu_hint_facts> facts = links.imu_windows->imu_hints();
   if (!facts || !device_type_is_modem(facts->device0_type) || !device_type_is_rovik(facts->selected_type))
     return;
   constexpr uint32_t kHintColour = 0x1158B8;

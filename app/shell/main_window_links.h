@@ -1,11 +1,11 @@
 // What the main window, its menus, its status bar and its periodic work ask of the other
 // parts of the program, one small interface per part that will provide it: the device
-// list, the parameter panels, the map window, the map data, the side windows, the live
-// data, the firmware update, the bench lock, the port hand-over and the modem port
-// connection. The wiring plugs each part's implementation into window_links(); until a
-// part exists its link holds a named stand-in (shell_stand_ins.h) that gives the neutral
-// answer (nothing exists, nothing runs, nothing to show), and the program lists every
-// stand-in still plugged at start-up.
+// list, the parameter panels, the map window, the map data, the side windows, the IMU
+// windows, the live data, the firmware update, the bench lock, the port hand-over and the
+// modem port connection. The wiring plugs each part's implementation into window_links();
+// until a part exists its link holds a named stand-in (shell_stand_ins.h) that gives the
+// neutral answer (nothing exists, nothing runs, nothing to show), and the program lists
+// every stand-in still plugged at start-up.
 #pragma once
 
 #include <cstdint>
@@ -110,7 +110,7 @@ class parameter_panels_view {
   virtual void refresh_all(bool flag) = 0;
   // Scrolls the panel so that the grid row stands at its top (as far as the grid lets it);
   // a row outside the grid is left alone.
-  virtual void show_row_at_top(int32_t) {}
+  virtual void show_row_at_top(int32_t grid_row) = 0;
 
  protected:
   ~parameter_panels_view() = default;
@@ -148,16 +148,11 @@ class map_data_view {
   ~map_data_view() = default;
 };
 
-// The side windows the main window looks after: the IMU windows, the request monitor,
-// the automatic map build and the test benches.
+// The side windows the main window looks after: the request monitor, the automatic map
+// build and the test benches.
 class side_windows_view {
  public:
   virtual void request_monitor_check() = 0;
-  virtual bool imu_3d_window_shown() = 0;
-  virtual void show_imu_3d_window(bool shown) = 0;
-  // None unless the device list, the map window and the accelerometer, gyroscope and
-  // 3D orientation windows exist and a device is selected.
-  virtual std::optional<imu_hint_facts> imu_hints() = 0;
   virtual bool auto_map_build_shown() = 0;
   virtual void auto_map_build_save_state(const std::string& name) = 0;
   virtual bool beacon_bench_shown() = 0;
@@ -170,6 +165,19 @@ class side_windows_view {
   ~side_windows_view() = default;
 };
 
+// The IMU windows: the 3D orientation view and what the "IMU via modem" hints look at.
+class imu_windows_view {
+ public:
+  virtual bool imu_3d_window_shown() = 0;
+  virtual void show_imu_3d_window(bool shown) = 0;
+  // None unless the device list, the map window and the accelerometer, gyroscope and
+  // 3D orientation windows exist and a device is selected.
+  virtual std::optional<imu_hint_facts> imu_hints() = 0;
+
+ protected:
+  ~imu_windows_view() = default;
+};
+
 // Stream processing and the data outputs.
 class live_data_view {
  public:
@@ -179,7 +187,7 @@ class live_data_view {
   virtual std::string stream_timing_text() = 0;
   virtual int32_t udp_position_server_port() = 0;  // 0 none, below 0 not opened
   // The mobile beacons' positions stream (whatever clock or own fixes come with them).
-  virtual bool rovik_positions_streaming() { return false; }
+  virtual bool rovik_positions_streaming() = 0;
 
  protected:
   ~live_data_view() = default;
@@ -244,6 +252,7 @@ struct main_window_links {
   map_window_view* map;
   map_data_view* map_data;
   side_windows_view* side_windows;
+  imu_windows_view* imu_windows;
   live_data_view* live;
   firmware_update_view* firmware;
   bench_lock_view* bench_lock;

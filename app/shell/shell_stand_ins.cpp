@@ -9,6 +9,7 @@ main_window_links::main_window_links()
       map(&shared_stand_in<map_window_stand_in>()),
       map_data(&shared_stand_in<map_data_view_stand_in>()),
       side_windows(&shared_stand_in<side_windows_stand_in>()),
+      imu_windows(&shared_stand_in<imu_windows_stand_in>()),
       live(&shared_stand_in<live_data_stand_in>()),
       firmware(&shared_stand_in<firmware_update_stand_in>()),
       bench_lock(&shared_stand_in<bench_lock_stand_in>()),

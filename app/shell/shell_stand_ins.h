@@ -54,6 +54,7 @@ class parameter_panels_stand_in : public parameter_panels_view, public stand_in 
   explicit parameter_panels_stand_in(std::string name = "shell -> parameter panels") : stand_in(std::move(name)) {}
   bool exist() override { return false; }
   void refresh_all(bool) override {}
+  void show_row_at_top(int32_t) override {}
 };
 
 class map_window_stand_in : public map_window_view, public stand_in {
@@ -86,9 +87,6 @@ class side_windows_stand_in : public side_windows_view, public stand_in {
  public:
   explicit side_windows_stand_in(std::string name = "shell -> side windows") : stand_in(std::move(name)) {}
   void request_monitor_check() override {}
-  bool imu_3d_window_shown() override { return false; }
-  void show_imu_3d_window(bool) override {}
-  std::optional<imu_hint_facts> imu_hints() override { return std::nullopt; }
   bool auto_map_build_shown() override { return false; }
   void auto_map_build_save_state(const std::string&) override {}
   bool beacon_bench_shown() override { return false; }
@@ -96,6 +94,14 @@ class side_windows_stand_in : public side_windows_view, public stand_in {
   bool robot_bench_shown() override { return false; }
   void robot_bench_check() override {}
   void open_test_bench(bool) override {}
+};
+
+class imu_windows_stand_in : public imu_windows_view, public stand_in {
+ public:
+  explicit imu_windows_stand_in(std::string name = "shell -> IMU windows") : stand_in(std::move(name)) {}
+  bool imu_3d_window_shown() override { return false; }
+  void show_imu_3d_window(bool) override {}
+  std::optional<imu_hint_facts> imu_hints() override { return std::nullopt; }
 };
 
 class live_data_stand_in : public live_data_view, public stand_in {
@@ -106,6 +112,7 @@ class live_data_stand_in : public live_data_view, public stand_in {
   std::optional<int64_t> modem_clock_now_ms() override { return std::nullopt; }
   std::string stream_timing_text() override { return {}; }
   int32_t udp_position_server_port() override { return 0; }
+  bool rovik_positions_streaming() override { return false; }
 };
 
 class firmware_update_stand_in : public firmware_update_view, public stand_in {

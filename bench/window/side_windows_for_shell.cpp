@@ -13,5 +13,7 @@ bool side_windows_for_shell::robot_bench_shown() { return vz::robot_bench_shown(
 void side_windows_for_shell::robot_bench_check() { vz::robot_bench_check(); }
 void side_windows_for_shell::open_test_bench(bool selected_is_robot) { multitest_bench_open(selected_is_robot); }
 bool side_windows_for_shell::auto_map_build_shown() { return window_shown("Tsimulate_map_form"); }
+// The assistant's save at exit takes the name and stores nothing.
+void side_windows_for_shell::auto_map_build_save_state(const std::string&) {}
 
 }  // namespace vz

@@ -41,12 +41,29 @@ class check_window {
   virtual void clear_view_change_time() = 0;
 };
 
+// The two message lists kept while no map window holds them (the checks run headless):
+// the left one chained to the right one, as the window's.
+class headless_message_lists {
+ public:
+  headless_message_lists();
+  headless_message_lists(const headless_message_lists&) = delete;
+  headless_message_lists& operator=(const headless_message_lists&) = delete;
+  tmessages_list& left() { return left_; }
+  tmessages_list& right() { return right_; }
+  // The right list while messages_info_right is on, else the left one.
+  tmessages_list& info();
+
+ private:
+  tmessages_list left_{""};
+  tmessages_list right_{""};
+};
+
 class check_window_stand_in : public check_window, public stand_in {
  public:
   check_window_stand_in();
-  tmessages_list& left() override { return left_; }
-  tmessages_list& right() override { return right_; }
-  tmessages_list& info() override;
+  tmessages_list& left() override { return lists_.left(); }
+  tmessages_list& right() override { return lists_.right(); }
+  tmessages_list& info() override { return lists_.info(); }
   void render_messages() override {}
   bool stream_capture_on() override { return false; }
   bool usb_connection_missing() override { return false; }
@@ -58,8 +75,7 @@ class check_window_stand_in : public check_window, public stand_in {
   void clear_view_change_time() override {}
 
  private:
-  tmessages_list left_{""};
-  tmessages_list right_{""};
+  headless_message_lists lists_;
 };
 
 // One submap as the checks read it.

@@ -18,12 +18,14 @@ namespace vz {
 
 using namespace checks;
 
-check_window_stand_in::check_window_stand_in() : stand_in("device checks -> map window message lists") {
+headless_message_lists::headless_message_lists() {
   left_.set_partner(&right_);
   right_.set_partner(&left_);
 }
 
-tmessages_list& check_window_stand_in::info() { return gparams().messages_info_right ? right_ : left_; }
+tmessages_list& headless_message_lists::info() { return gparams().messages_info_right ? right_ : left_; }
+
+check_window_stand_in::check_window_stand_in() : stand_in("device checks -> map window message lists") {}
 
 int32_t fw_version_status(const tdevice_supported_versions& table, uint8_t type_code, uint8_t hw_variant,
                           uint8_t major, uint8_t minor, int32_t build, int32_t key_variant) {

@@ -231,7 +231,7 @@ Tvodudoduz_graph_form::Tvodudoduz_graph_form(trobot_map_view& view, const map_wi
   messages_right_ = std::make_unique<tmessages_list>("");
   messages_left_->set_partner(messages_right_.get());
   messages_right_->set_partner(messages_left_.get());
-  status_slot_ = std::make_unique<tmessages_list_item>(-1, 0, false);
+  for (auto& slot : status_slots_) slot = std::make_unique<tmessages_list_item>(-1, 0, false);
   view_plane_slot_ = std::make_unique<tmessages_list_item>(-2, 0, false);
   // The toolbar's player and recorder cells.
   player_cells_ = std::make_unique<map_player_cells>(*this, *links_.player, *links_.recorder, *links_.live);
@@ -932,8 +932,9 @@ messages_panel* Tvodudoduz_graph_form::info_messages_box() const {
   return gparams().messages_info_right ? alarm_memo_right_ : alarm_memo_left_;
 }
 
-void Tvodudoduz_graph_form::post_status(int, const std::string& text, double seconds, uint32_t colour) {
-  info_messages_list().put_message(status_slot_.get(), text, seconds, colour);
+void Tvodudoduz_graph_form::post_status(int slot, const std::string& text, double seconds, uint32_t colour) {
+  const size_t at = slot > 0 && size_t(slot) < status_slots_.size() ? size_t(slot) : 0;
+  info_messages_list().put_message(status_slots_[at].get(), text, seconds, colour);
   messages_left_->render(*alarm_memo_left_, kMaxPanelLines);
   messages_right_->render(*alarm_memo_right_, kMaxPanelLines);
 }

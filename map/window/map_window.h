@@ -219,8 +219,9 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   messages_panel* info_messages_box() const;
   // Both lists into their list boxes now (the system check's last step).
   void render_message_lists();
-  // Posts a line of the status text slot for its lifetime (seconds).
-  void post_status(int slot_kind, const std::string& text, double seconds, uint32_t colour);
+  // Posts the main window's line of the slot (0 its notices, 1 and 2 the IMU hints; any
+  // other slot counts as 0) for its lifetime (seconds).
+  void post_status(int slot, const std::string& text, double seconds, uint32_t colour);
   bool map_shown() const;
   const std::string& device_label_text() const { return device_label_; }
   void logo_click();
@@ -578,7 +579,10 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   std::unique_ptr<tbmp_buf> back_buffer_;
   std::unique_ptr<tenumcombo_wrap> load_map_option_wrap_;
   std::unique_ptr<tmessages_list> messages_left_, messages_right_;
-  std::unique_ptr<tmessages_list_item> status_slot_, view_plane_slot_;
+  // The main window's lines, one per slot: its notices (0), the IMU raw-data hint (1) and
+  // the IMU orientation hint (2), so that one never replaces another.
+  std::array<std::unique_ptr<tmessages_list_item>, 3> status_slots_;
+  std::unique_ptr<tmessages_list_item> view_plane_slot_;
 
   // Widgets.
   QWidget* alarm_panel_ = nullptr;

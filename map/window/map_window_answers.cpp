@@ -149,17 +149,17 @@ void map_window_for_devices::hide_device_item(int32_t address) {
 
 tmessages_list& map_window_for_checks::left() {
   auto* f = form_();
-  return f ? f->messages_left() : check_window_stand_in::left();
+  return f ? f->messages_left() : headless_.left();
 }
 
 tmessages_list& map_window_for_checks::right() {
   auto* f = form_();
-  return f ? f->messages_right() : check_window_stand_in::right();
+  return f ? f->messages_right() : headless_.right();
 }
 
 tmessages_list& map_window_for_checks::info() {
   auto* f = form_();
-  return f ? f->info_messages_list() : check_window_stand_in::info();
+  return f ? f->info_messages_list() : headless_.info();
 }
 
 void map_window_for_checks::render_messages() {

@@ -74,8 +74,8 @@ class map_window_for_devices final : public map_view_link {
 
 // The system check's view of the map window: its two message lists, its stream capture, its
 // device counters, its robot path view and the clearing of the map's tracks and marks. Until
-// the window exists the stand-in's own lists take the messages.
-class map_window_for_checks final : public check_window_stand_in {
+// the window exists lists of its own take the messages.
+class map_window_for_checks final : public check_window {
  public:
   explicit map_window_for_checks(map_form_getter form) : form_(form) {}
   tmessages_list& left() override;
@@ -93,6 +93,7 @@ class map_window_for_checks final : public check_window_stand_in {
 
  private:
   map_form_getter form_;
+  headless_message_lists headless_;
 };
 
 // What the main window asks of the map window; the virtual pen is the device list's.

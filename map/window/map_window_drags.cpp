@@ -9,12 +9,12 @@
 #include "map/view/device_item.h"
 #include "map/view/map_buttons.h"
 #include "map/window/map_window.h"
-#include "map/window/submap_moves_for_window.h"
+#include "map/links/submap_moves_links_on_map_window.h"
 
 namespace vz {
 
 submap_moves_links& Tvodudoduz_graph_form::submap_moves() {
-  if (!submap_moves_) submap_moves_ = std::make_unique<submap_moves_for_window>(*this, view_);
+  if (!submap_moves_) submap_moves_ = std::make_unique<submap_moves_links_on_map_window>(*this, view_);
   return *submap_moves_;
 }
 

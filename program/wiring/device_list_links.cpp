@@ -5,7 +5,7 @@
 #include "devices/records/robots_list.h"
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
-#include "map/window/submaps_for_device_list.h"
+#include "map/links/list_map_data_on_submaps_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -24,7 +24,7 @@ class panel_location_update : public main_panel_links {
 }  // namespace
 
 void plug_device_list_links(trobots_list& list) {
-  static submaps_for_device_list map_data(main_submaps(), main_range_matrix());
+  static list_map_data_on_submaps_list map_data(main_submaps(), main_range_matrix());
   static panel_location_update location_update;
   list.map_data = &map_data;
   main_panel_link() = &location_update;

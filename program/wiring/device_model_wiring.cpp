@@ -40,8 +40,8 @@
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "map/view/map_view.h"
-#include "map/window/floors_for_program.h"
-#include "map/window/live_for_checks.h"
+#include "map/links/floors_modem_on_device0.h"
+#include "map/links/check_live_on_live_tracks.h"
 #include "live/stream/supervisor_devices.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
@@ -82,7 +82,7 @@ class program_reset_devices final : public list_reset_devices {
 
 // The check keeps a copy; this one stays for the start-up's reading of what stands in.
 const check_links& program_check_links() {
-  static live_for_checks live(&current_map_view);
+  static check_live_on_live_tracks live(&current_map_view);
   static check_links links;
   links.window = &map_window_checks();
   links.live = &live;

@@ -24,7 +24,7 @@
 #include "devices/records/robots_list.h"
 #include "live/trackers/recorder.h"
 #include "map/data/range_matrix.h"
-#include "map/window/device_list_services_for_map.h"
+#include "map/links/device_list_link_on_map_window.h"
 #include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
@@ -106,7 +106,7 @@ void wire_devices() {
   plug_stand_in<firmware_stand_in>(links.firmware);
   plug_stand_in<robots_stand_in>(links.robots);
   // The device list's handling the device code asks for.
-  static device_list_services_for_map list_services(&robots_list, &run_system_check_now);
+  static device_list_link_on_map_window list_services(&robots_list, &run_system_check_now);
   links.device_list = &list_services;
   // The network blocks carry the radio and routed-device actions; names and captions
   // stay with the stand-in part until the device list's rows link exists.

@@ -32,6 +32,8 @@ namespace {
 sensor_chart_windows g_windows;
 imu_records_to_charts g_view(g_windows);
 
+bool map_window_exists() { return map_window_form() != nullptr; }
+
 void attach_view() {
   if (trobots_list* list = robots_list()) list->imu_view = &g_view;
 }
@@ -116,8 +118,8 @@ void wire_diag_imucharts() {
   chart_feeds.listen(device_events());
   static kubrel_imu_to_charts kubrel_charts(w);
   kubrel_charts.listen(device_events());
-  static side_windows_with_3d side(w, *window_links().side_windows, &attach_view);
-  window_links().side_windows = &side;
+  static charts_on_imu_windows imu_windows(w, &robots_list, &map_window_exists, &attach_view);
+  window_links().imu_windows = &imu_windows;
 }
 
 }  // namespace vz

@@ -2,8 +2,8 @@
 
 #include "devices/records/robots_list.h"
 #include "map/data/submap_model.h"
-#include "map/window/floor_plans_for_map.h"
-#include "map/window/floors_for_program.h"
+#include "map/links/floor_plan_links_on_map_window.h"
+#include "map/links/floors_modem_on_device0.h"
 #include "map/window/map_window_links.h"
 
 namespace vz {

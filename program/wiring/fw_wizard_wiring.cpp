@@ -9,7 +9,7 @@
 #include "firmware/window/fw_update_form.h"
 #include "firmware/window/fw_wizard_for_program.h"
 #include "firmware/window/fw_wizard_links.h"
-#include "map/window/firmware_opener_for_map.h"
+#include "map/links/map_firmware_opener_on_device_list.h"
 #include "map/window/map_window_links.h"
 #include "program/wiring/wiring.h"
 
@@ -26,7 +26,7 @@ void wire_firmware_window() {
 }
 
 void plug_firmware_window_links(map_window_links& links) {
-  static firmware_opener_for_map opener;
+  static map_firmware_opener_on_device_list opener;
   links.firmware = &opener;
 }
 

@@ -38,15 +38,15 @@
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "app/tools/ai_track_record_form.h"
-#include "map/window/capture_controls_for_live.h"
+#include "map/links/live_capture_controls_on_map_window.h"
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
 #include "robots/control/window/robot_window_for_live.h"
 #include "map/view/map_view.h"
 #include "live/live_map_messages.h"
-#include "map/window/readouts_for_live.h"
+#include "map/links/live_readouts_on_map_view.h"
 #include "map/window/stream_button_test_press.h"
-#include "map/window/relay_for_program.h"
+#include "map/links/relay_links_on_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 
@@ -211,11 +211,11 @@ void wire_live() {
 
   static live_map_messages messages(map_window_checks());
   live_links().messages = &messages;
-  static readouts_for_live readouts(&current_map_view, &main_form);
+  static live_readouts_on_map_view readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
   static robot_window_for_live robot_window(&robot_control_window);
   live_links().robot_window = &robot_window;
-  static capture_controls_for_live capture(&map_window_form, &imu_3d_item);
+  static live_capture_controls_on_map_window capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;
   static pack_windows_for_live pack_windows;
   live_links().pack_windows = &pack_windows;

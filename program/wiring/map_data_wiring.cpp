@@ -23,15 +23,15 @@
 #include "map/window/map_window_links.h"
 #include "map/window/list_submap_links.h"
 #include "map/window/map_data_views.h"
-#include "map/window/map_data_for_devices.h"
-#include "map/window/map_data_views_for_list.h"
+#include "map/links/map_data_link_on_map_data.h"
+#include "map/links/map_data_views_on_device_list.h"
 #include "map/window/range_devices.h"
 #include "map/window/map_window_answers.h"
-#include "map/window/submaps_for_checks.h"
-#include "map/window/submaps_for_modem.h"
+#include "map/links/check_map_data_on_submaps_list.h"
+#include "map/links/network_submaps_on_submaps_list.h"
 #include "map/window/submap_devices.h"
-#include "map/window/submap_rows_for_list.h"
-#include "map/window/zones_for_program.h"
+#include "map/links/tsubmap_store_on_submaps_list.h"
+#include "map/links/limiting_zones_on_program.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 
@@ -53,7 +53,7 @@ class selected_plane : public submap_plane_source {
 }  // namespace
 
 check_map_data& checks_map_data() {
-  static submaps_for_checks checks(main_submaps(), &settle_map_erase_reload);
+  static check_map_data_on_submaps_list checks(main_submaps(), &settle_map_erase_reload);
   return checks;
 }
 
@@ -63,8 +63,9 @@ map_submaps& map_view_submaps() {
 }
 
 map_data_link& devices_map_data_link() {
-  static map_data_for_devices link(
-      {.checks = &checks_map_data, .drop_from_assistant = &assistant_drop_beacon, .auto_build_shown = &auto_build_window_shown});
+  static map_data_link_on_map_data link({.checks = &checks_map_data,
+                                         .drop_from_assistant = &assistant_drop_beacon,
+                                         .auto_build_shown = &auto_build_window_shown});
   return link;
 }
 
@@ -122,9 +123,9 @@ void wire_map_data() {
   static list_submap_devices submap_writes(&robots_list);
   main_submaps().set_devices(&submap_writes);
   auto_build_submaps().set_links(&devices);
-  static submap_rows_for_list rows(main_submaps(), submap_writes);
+  static tsubmap_store_on_submaps_list rows(main_submaps(), submap_writes);
   set_submap_store(&rows);
-  static submaps_for_modem mask(main_submaps(), &robots_list);
+  static network_submaps_on_submaps_list mask(main_submaps(), &robots_list);
   network_submaps_link() = &mask;
   static modem_state_submaps modem;
   modem_state().submaps = &modem;

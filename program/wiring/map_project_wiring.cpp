@@ -15,9 +15,9 @@
 #include "map/view/map_view.h"
 #include "map/window/list_map_file_devices.h"
 #include "map/window/map_file_commands.h"
-#include "map/window/map_saver_for_program.h"
-#include "map/window/zones_for_editor.h"
-#include "map/window/zones_for_program.h"
+#include "map/links/map_saver_links_on_program.h"
+#include "map/links/limiting_zone_model_on_zones_list.h"
+#include "map/links/limiting_zones_on_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

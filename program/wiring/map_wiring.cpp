@@ -61,23 +61,23 @@
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
-#include "map/window/coordinates_for_map.h"
+#include "map/links/coord_enter_map_on_map_window.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/main_port_capture.h"
 #include "map/window/list_map_devices.h"
 #include "map/window/list_map_window_edits.h"
-#include "map/window/live_data_for_map.h"
+#include "map/links/live_map_on_map_view.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_answers.h"
-#include "map/window/floors_for_program.h"
+#include "map/links/floors_modem_on_device0.h"
 #include "live/live_map_messages.h"
 #include "map/window/map_overlay_devices.h"
-#include "map/window/modem_for_map.h"
-#include "map/window/position_rules_for_map.h"
-#include "map/window/player_links_for_map.h"
+#include "map/links/map_modem_on_device0.h"
+#include "map/links/map_position_rules_on_device_records.h"
+#include "map/links/map_player_links_on_live_data.h"
 #include "robots/control/window/robot_route_for_map.h"
-#include "map/window/toolbar_switches_for_map.h"
-#include "map/window/track_curves_for_map.h"
+#include "map/links/map_toolbar_links_on_settings.h"
+#include "map/links/track_curve_source_on_live_tracks.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
@@ -215,9 +215,9 @@ class map_startup : public startup_map_steps {
     plug_rovik_pictures(p.view->links());
     static draw_rules_for_map draw_rules;
     p.view->links().draw_rules = &draw_rules;
-    static position_rules_for_map position_rules(&robots_list, &imu_post_processing_running);
+    static map_position_rules_on_device_records position_rules(&robots_list, &imu_post_processing_running);
     p.view->links().positions = &position_rules;
-    static modem_for_map modem(&robots_list);
+    static map_modem_on_device0 modem(&robots_list);
     p.view->links().modem = &modem;
     // Every link of the map view, read once the start-up has plugged the window's too.
     const map_view_links& l = p.view->links();
@@ -321,9 +321,9 @@ class map_startup : public startup_map_steps {
   list_map_view_devices view_devices_{&robots_list};
   map_window_for_zone_editors zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_capture stream_{&robots_list, &clear_commit_countdowns};
-  track_curves_for_map curves_{&robots_list};
+  track_curve_source_on_live_tracks curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
-  toolbar_switches_for_map toolbar_{&robots_list, &current_map_view};
+  map_toolbar_links_on_settings toolbar_{&robots_list, &current_map_view};
   list_map_window_edits edits_{&robots_list};
   map_window_for_history history_view_{&map_window_form, &map_view_made};
   list_map_window_status status_{&robots_list};
@@ -348,13 +348,13 @@ map_view_link& devices_map_view_link() {
 }
 
 void wire_map() {
-  static live_data_for_map live_positions(&current_map_view, &map_window_form);
+  static live_map_on_map_view live_positions(&current_map_view, &map_window_form);
   live_links().map = &live_positions;
   playback_links().map = &live_positions;
   note_stand_in("live data -> map window: own fixes");
   // The coordinates dialog's map side looks the window up at every call: plugged now, the
   // dialog is given it when the windows are made.
-  static coordinates_for_map coordinates(&map_window_form, &map_view_made, main_submaps());
+  static coord_enter_map_on_map_window coordinates(&map_window_form, &map_view_made, main_submaps());
   plug_coord_enter_map(&coordinates);
   static map_window_for_main window(&map_window_form, &map_view_made, &robots_list);
   static map_startup startup;

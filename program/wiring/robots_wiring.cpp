@@ -17,7 +17,7 @@
 #include "live/stream/stream_processor.h"
 #include "live/outputs/outputs_for_live.h"
 #include "map/view/map_view.h"
-#include "map/window/live_data_for_map.h"
+#include "map/links/live_map_on_map_view.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/payload_devices.h"

@@ -13,7 +13,7 @@
 #include "bench/window/side_windows_for_shell.h"
 #include "devices/records/robots_list.h"
 #include "map/tools/auto_build_devices.h"
-#include "map/window/shell_for_map.h"
+#include "map/links/shell_views_on_map_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -7,7 +7,7 @@
 #include "devices/records/device_identity_texts.h"
 #include "live/live_links.h"
 #include "map/files/supermap.h"
-#include "map/window/supermap_for_devices.h"
+#include "map/links/supermap_links_on_device0.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -19,7 +19,7 @@
 #include "diagnostics/radio/radio_links.h"
 #include "firmware/fw_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
-#include "map/window/floors_for_program.h"
+#include "map/links/floors_modem_on_device0.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/control/robot_control_links.h"
 #include "robots/motion/motion_links.h"
@@ -42,6 +42,7 @@ void register_link_slots() {
   register_link_slot(w.map);
   register_link_slot(w.map_data);
   register_link_slot(w.side_windows);
+  register_link_slot(w.imu_windows);
   register_link_slot(w.live);
   register_link_slot(w.firmware);
   register_link_slot(w.bench_lock);

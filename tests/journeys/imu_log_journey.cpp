@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "automation/commands/map_command_support.h"
+#include "base/messages/messages_list.h"
 #include "base/util/data_folders.h"
 #include "base/state/global_state.h"
 #include "base/util/switches.h"
@@ -26,6 +27,7 @@
 #include "journeys/waiting.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
+#include "map/window/map_window.h"
 #include "support/doc_picture.h"
 
 namespace {
@@ -176,6 +178,76 @@ TEST(journey, sensor_charts_follow_the_selected_mobile_beacon_and_the_3d_view_to
     EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") != nullptr; }, 15000));
     d.click_menu_item(view);
     EXPECT_TRUE(d.wait_until([&] { return d.window("Timu_3d_form") == nullptr; }, 15000));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every second, while a mobile beacon is selected on a modem's network, each IMU window that
+// shows without the data it needs puts a hint on the map's messages panel: the raw-data hint
+// for the accelerometer and the gyroscope charts, the orientation hint for the 3D view. The
+// beacon's "IMU via modem" rows are devsim's defaults. The two kinds keep a line each.
+TEST(journey, the_imu_windows_shown_without_their_data_hint_on_the_map_which_switch_to_enable) {
+  const int rc = journey::run_program_with(imu_network(), [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    ASSERT_TRUE(d.wait_until([&] { return !d.device_button(7).isNull(); }, 30000));
+    d.click_device(7);
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.device(7); }, 15000));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    const auto hints_on_map = [&] {
+      std::vector<std::string> out;
+      for (const auto* m : form->info_messages_list().visible())
+        if (m->text.starts_with("Enable 'Interfaces/IMU via modem/")) out.push_back(m->text);
+      return out;
+    };
+    const auto hint_shown = [&](const std::string& text) {
+      for (const std::string& h : hints_on_map())
+        if (h == text) return true;
+      return false;
+    };
+    // No IMU window shows yet: no hint.
+    d.run_for(2500);
+    EXPECT_TRUE(hints_on_map().empty()) << hints_on_map().front();
+
+    struct window_case {
+      const char* item;
+      const char* window;
+      std::string hint;
+    };
+    const window_case cases[] = {
+        {"Accelerometer data", "Taccel_data_form", "Enable 'Interfaces/IMU via modem/Raw IMU data' to see accelerometer"},
+        {"Gyroscope data", "Tgyro_data_form", "Enable 'Interfaces/IMU via modem/Raw IMU data' to see gyro"},
+        {"Rovik 3D orientation view", "Timu_3d_form",
+         "Enable 'Interfaces/IMU via modem/IMU fusion data' to see orientation"},
+    };
+    for (const window_case& c : cases) {
+      SCOPED_TRACE(c.item);
+      QAction* item = d.menu_item(c.item);
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(d.wait_until([&] { return item->isEnabled(); }, 15000));
+      d.click_menu_item(item);
+      ASSERT_TRUE(d.wait_until([&] { return d.window(c.window) != nullptr; }, 15000));
+      EXPECT_TRUE(d.wait_until([&] { return hint_shown(c.hint); }, 15000))
+          << (hints_on_map().empty() ? std::string("no hint") : hints_on_map().front());
+      if (QWidget* w = d.window(c.window)) w->close();
+      ASSERT_TRUE(d.wait_until([&] { return d.window(c.window) == nullptr; }, 15000));
+      // The 3D view's item follows its window back to unticked.
+      ASSERT_TRUE(d.wait_until([&] { return !item->isChecked(); }, 15000));
+    }
+
+    // The raw-data and the orientation hints keep a line each: with the accelerometer chart
+    // and the 3D view both shown, both stand on the map at once.
+    for (const window_case& c : {cases[0], cases[2]}) {
+      d.click_menu_item(d.menu_item(c.item));
+      ASSERT_TRUE(d.wait_until([&] { return d.window(c.window) != nullptr; }, 15000)) << c.item;
+    }
+    EXPECT_TRUE(d.wait_until([&] { return hint_shown(cases[0].hint) && hint_shown(cases[2].hint); }, 15000))
+        << hints_on_map().size() << " hint(s), the first: "
+        << (hints_on_map().empty() ? std::string("none") : hints_on_map().front());
   });
   EXPECT_EQ(rc, 0);
 }

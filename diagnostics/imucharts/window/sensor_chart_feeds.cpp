@@ -193,7 +193,7 @@ void accel_window_check::feed(int32_t device0_type, int32_t selected_type, int32
   w_.accel->show_device_status(f);
 }
 
-void side_windows_with_3d::show_imu_3d_window(bool on) {
+void charts_on_imu_windows::show_imu_3d_window(bool on) {
   attach_();
   if (!w_.box) return;
   if (on) {
@@ -202,6 +202,26 @@ void side_windows_with_3d::show_imu_3d_window(bool on) {
   } else {
     w_.box->hide();
   }
+}
+
+std::optional<imu_hint_facts> charts_on_imu_windows::imu_hints() {
+  trobots_list* list = list_();
+  if (!list || !map_exists_() || !w_.accel || !w_.gyro || !w_.box) return std::nullopt;
+  const trobot_vodudoduz_parameters* s = list->selected_device();
+  if (!s) return std::nullopt;
+  imu_hint_facts f;
+  if (const trobot_vodudoduz_parameters* d0 = list->device0()) f.device0_type = d0->type_code;
+  f.selected_type = s->type_code;
+  f.accel_shown = chart_shown(w_.accel);
+  f.gyro_shown = chart_shown(w_.gyro);
+  f.orientation_shown = chart_shown(w_.box);
+  const tdevice_rows& r = s->rows;
+  if (r.output_mode) f.imu_via_modem = r.output_mode->value();
+  const auto on = [](const tvodudoduz_parameter_enabling* row) { return row && row->is_enabled(); };
+  f.raw_acceleration = on(r.imu_raw_acceleration);
+  f.raw_gyroscope = on(r.imu_raw_gyroscope);
+  f.fusion_quaternion = on(r.imu_fusion_quaternion);
+  return f;
 }
 
 // The library copies the payload's 65 bytes as they came into the record's first bytes.

@@ -145,26 +145,21 @@ class accel_window_check final : public accel_window_feed {
   sensor_chart_windows& w_;
 };
 
-// The main window's side windows with the 3D view in place of its stand-in; the rest as
-// before. Showing the box attaches the device list's IMU records to the windows.
-class side_windows_with_3d final : public side_windows_view {
+// The main window's IMU windows: the 3D view, and the facts of the "IMU via modem" hints
+// (the windows shown and the selected device's IMU-via-modem rows). Showing the box
+// attaches the device list's IMU records to the windows.
+class charts_on_imu_windows final : public imu_windows_view {
  public:
-  side_windows_with_3d(sensor_chart_windows& w, side_windows_view& next, void (*attach)()) : w_(w), next_(next), attach_(attach) {}
-  void request_monitor_check() override { next_.request_monitor_check(); }
+  charts_on_imu_windows(sensor_chart_windows& w, device_list_getter list, bool (*map_exists)(), void (*attach)())
+      : w_(w), list_(list), map_exists_(map_exists), attach_(attach) {}
   bool imu_3d_window_shown() override { return chart_shown(w_.box); }
   void show_imu_3d_window(bool on) override;
-  std::optional<imu_hint_facts> imu_hints() override { return next_.imu_hints(); }
-  bool auto_map_build_shown() override { return next_.auto_map_build_shown(); }
-  void auto_map_build_save_state(const std::string& name) override { next_.auto_map_build_save_state(name); }
-  bool beacon_bench_shown() override { return next_.beacon_bench_shown(); }
-  void beacon_bench_check() override { next_.beacon_bench_check(); }
-  bool robot_bench_shown() override { return next_.robot_bench_shown(); }
-  void robot_bench_check() override { next_.robot_bench_check(); }
-  void open_test_bench(bool selected_is_robot) override { next_.open_test_bench(selected_is_robot); }
+  std::optional<imu_hint_facts> imu_hints() override;
 
  private:
   sensor_chart_windows& w_;
-  side_windows_view& next_;
+  device_list_getter list_;
+  bool (*map_exists_)();
   void (*attach_)();
 };
 

@@ -15,7 +15,7 @@
 
 #include "base/state/build_profile.h"
 #include "map/window/map_window_answers.h"
-#include "map/window/robot_panels_for_map.h"
+#include "map/links/robot_panels_source_on_device_list.h"
 
 namespace vz {
 
@@ -23,7 +23,7 @@ class Trobot_odo_form;
 class robot_program_area;
 class trobots_list;
 
-class robot_window_for_map final : public robot_panels_for_map {
+class robot_window_for_map final : public robot_panels_source_on_device_list {
  public:
   using window_getter = Trobot_odo_form* (*)();
   // The window's program piece; nullptr while there is no window.

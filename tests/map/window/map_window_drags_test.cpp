@@ -29,7 +29,7 @@
 #include "map/view/polled_positions.h"
 #include "devices/records/robots_list.h"
 #include "map/tools/auto_build_devices.h"
-#include "map/window/coordinates_for_map.h"
+#include "map/links/coord_enter_map_on_map_window.h"
 #include "map/window/list_map_commands.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
@@ -437,7 +437,7 @@ TEST_F(map_window_drags, a_beacon_dropped_in_a_chain_nailed_to_the_floor_plan_is
   Tcoord_enter_form* dialog = coord_enter_form();
   ASSERT_NE(dialog, nullptr);
   list_coord_enter_devices devices_of_dialog(&list_of_test);
-  coordinates_for_map map_of_dialog(&drag_form, &drag_view, main_submaps());
+  coord_enter_map_on_map_window map_of_dialog(&drag_form, &drag_view, main_submaps());
   std::vector<std::string> logged;
   dialog->links.devices = &devices_of_dialog;
   dialog->links.map = &map_of_dialog;

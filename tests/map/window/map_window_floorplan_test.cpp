@@ -24,7 +24,7 @@
 #include "map/data/submap_geometry.h"
 #include "map/data/submap_model.h"
 #include "map/layers/floor_plan_layer.h"
-#include "map/window/floors_for_window.h"
+#include "map/links/map_floor_plans_on_floors_list.h"
 #include "map/view/polled_positions.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
@@ -78,8 +78,8 @@ struct plan_host : floor_plan_host {
   void deselect_submap() override { main_submaps().deselect_submap(); }
 };
 
-struct window_plans : floors_for_window {
-  using floors_for_window::floors_for_window;
+struct window_plans : map_floor_plans_on_floors_list {
+  using map_floor_plans_on_floors_list::map_floor_plans_on_floors_list;
   std::vector<int> nailed;
   std::vector<int> nailed_beacons() override { return nailed; }
 };

@@ -15,7 +15,7 @@
 #include "live/trackers/comeback.h"
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
-#include "map/window/map_saver_for_program.h"
+#include "map/links/map_saver_links_on_program.h"
 #include "map/window/map_window_answers.h"
 #include "tests/devices/link_fakes.h"
 #include "wire/registers.h"

@@ -1,7 +1,7 @@
 // The coordinates dialog against the map-build assistant's own window, offscreen: a beacon
 // height set by hand becomes the assistant's height for that beacon, and only that beacon,
 // while the window is shown; a refused or hidden-window set leaves the assistant alone.
-#include "map/window/coordinates_for_map_build.h"
+#include "map/links/coord_enter_map_on_map_build.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ constexpr int32_t kBeacon = 12;
 constexpr int32_t kNeighbour = 13;
 
 // The map side as the dialog sees it: the beacon's map item height and its frozen submaps.
-class map_of_test final : public coordinates_for_map_build, public coord_enter_devices {
+class map_of_test final : public coord_enter_map_on_map_build, public coord_enter_devices {
  public:
   std::vector<int32_t> frozen_submaps_with(int32_t) override { return frozen; }
   void post_message(const std::string& text, double, tcolor) override { posted.push_back(text); }
