@@ -310,7 +310,7 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
         {s::devsim, "fault silence 25"},
         {s::devsim, "fault silence 10"}}},
       {"a silence long enough for the beacon's back-off to reach its ceiling, the modem selected",
-       {{s::edit, "71"}, {s::select, {}, 0}, {s::silence_to_ceiling}}},
+       {{s::edit, "71"}, {s::select, {}, 0}, {s::silence_to_ceiling, {}, 0}}},
   };
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     for (const case_& c : cases) {
@@ -354,6 +354,51 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
       // The next case starts with the beacon answering and nothing of it left to write.
       EXPECT_TRUE(d.wait_until([&] { return !b->block_write_pending() && !b->exchange_delayed(); }, 60000))
           << "failed exchanges " << b->failed_exchanges;
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The panel shows the rows of the device selected, from its first selection on: a beacon
+// shows its own "Real-time player" group and neither the list's player group nor the
+// map-display rows, which go with the modem only.
+TEST(journey, a_device_selected_shows_its_own_rows_from_its_first_selection) {
+  const QStringList map_rows = {"Stationary beacons visible", "Service zones visible", "Service zones active",
+                                "Map grid visible",           "Map axes visible",      "Paired beacons angle visible",
+                                "Beacons view"};
+  struct case_ {
+    int address;
+    bool map_rows_shown;
+  };
+  // Each beacon's first selection comes after the modem's.
+  const case_ cases[] = {{0, true}, {3, false}, {0, true}, {7, false}, {4, false}, {0, true}, {3, false}};
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    for (int a : {3, 4, 7}) ASSERT_TRUE(d.wait_until([&] { return d.device_ready(a); }, 30000)) << a;
+    for (const case_& c : cases) {
+      SCOPED_TRACE("device " + std::to_string(c.address));
+      d.click_device(c.address);
+      std::string rows;
+      const auto as_expected = [&] {
+        vz::Tvodudoduz_symb_form* p = journey::parameter_panel();
+        if (!p) return false;
+        rows.clear();
+        int players = 0, map = 0;
+        bool shown_device = false;
+        for (int r = 0; r < p->row_count(); ++r) {
+          const QString caption = QString::fromStdString(p->cell_text(0, r)).trimmed();
+          rows += " | " + caption.toStdString();
+          if (caption == "Real-time player") ++players;
+          if (map_rows.contains(caption)) ++map;
+          // devsim gives a device at address N the CPU id 00000N, and the modem another.
+          if (caption == "CPU ID") {
+            const QString id = QString::fromStdString(p->cell_text(1, r)).trimmed();
+            shown_device = c.address == 0 ? !id.startsWith("0000") : id == QString("%1").arg(c.address, 6, 10, QChar('0'));
+          }
+        }
+        return shown_device && players == 1 && map == (c.map_rows_shown ? int(map_rows.size()) : 0);
+      };
+      EXPECT_TRUE(d.wait_until(as_expected, 10000)) << "the panel shows:" << rows;
     }
   });
   EXPECT_EQ(rc, 0);
