@@ -310,7 +310,7 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
         {s::devsim, "fault silence 25"},
         {s::devsim, "fault silence 10"}}},
       {"a silence long enough for the beacon's back-off to reach its ceiling, the modem selected",
-       {{s::edit, "71"}, {s::select, {}, 0}, {s::silence_to_ceiling, {}, 0}}},
+       {{s::edit, "71"}, {s::select, {}, 0}, {s::silence_to_ceiling, {}, 0}, {s::wait, {}, 30000}}},
   };
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     for (const case_& c : cases) {
