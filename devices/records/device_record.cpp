@@ -340,7 +340,10 @@ void trobot_vodudoduz_parameters::compute_backoff() {
 bool trobot_vodudoduz_parameters::exchange_delayed() {
   if (is_device0() || is_ext_unit(this)) return false;
   if (mono_now() < exchange_not_before) return true;
-  if (backoff_capped && !(owner && owner->selected_device() == this)) return true;
+  // At the ceiling a device is asked again only while it is selected, or while an edit of
+  // the operator waits for its write (once a ceiling's wait): held for good, the edit would
+  // never go out once the device answers again, and nobody would be told.
+  if (backoff_capped && !(owner && owner->selected_device() == this) && !block_write_pending()) return true;
   compute_backoff();
   return false;
 }

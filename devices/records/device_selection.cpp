@@ -176,14 +176,24 @@ void trobots_list::set_selected_device(trobot_vodudoduz_parameters* next, bool m
   if (selected_ && ::device_type_is_rovik(selected_->type_code))
     device_events().mobile_beacon_selected.notify(*selected_);
   const bool normal_modem = selected_ && device_is_normal_modem(*selected_);
-  if (selected_) selected_->update_applicability(false);
+  // The rules decide, for the device now shown, which of the list's rows it shows (the
+  // list's own real-time player group among them); the grid is laid out again with them,
+  // or it would keep the rows of the device shown before.
+  if (selected_) selected_->update_applicability(true);
   tlist_rows& r = list_rows_;
+  bool map_rows_changed = false;
   for (tvodudoduz_parameter* row : {static_cast<tvodudoduz_parameter*>(r.grid_visible), static_cast<tvodudoduz_parameter*>(r.axes_visible),
                                     static_cast<tvodudoduz_parameter*>(r.zones_visible), static_cast<tvodudoduz_parameter*>(r.zones_active),
                                     static_cast<tvodudoduz_parameter*>(r.beacons_visible),
                                     static_cast<tvodudoduz_parameter*>(r.pair_angle_visible),
                                     static_cast<tvodudoduz_parameter*>(r.beacons_view)})
-    if (row) row->set_visible(normal_modem);
+    if (row) {
+      map_rows_changed = map_rows_changed || row->visible != normal_modem;
+      row->set_visible(normal_modem);
+    }
+  // The map-display rows go with a modem only: shown or hidden now, the grid takes them at
+  // its next tick.
+  if (map_rows_changed && presenter) presenter->relayout_on_refresh();
 }
 
 void trobots_list::refresh_zero_imu_button(const trobot_vodudoduz_parameters* device) {

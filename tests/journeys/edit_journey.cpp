@@ -255,3 +255,151 @@ TEST(journey, a_beacons_link_rows_show_in_the_panel_what_they_hold) {
   });
   EXPECT_EQ(rc, 0);
 }
+
+// Edits of a beacon's setting met by a link silence at each moment of their way to the
+// device: before the write is queued, while it waits for the commit, sent and its answer
+// lost, answered with an exception, several edits of the same register in a row with a
+// silence between, and a silence long enough for the beacon's exchanges to back off as far
+// as they go while another device is selected. Once answers come back, every edit is
+// written or the operator is told it was not: the check the soak makes of its edits. The
+// cases run one after another in one run of the program, each once the beacon answers
+// again and has nothing left to write.
+TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_written) {
+  struct step {
+    enum { edit, devsim, wait, select, key, silence_to_ceiling } kind;
+    QString text;  // the value typed, or devsim's command
+    int n = 0;     // a wait's length, the address selected, the key
+  };
+  using s = step;
+  struct case_ {
+    const char* name;
+    std::vector<step> steps;
+  };
+  const std::vector<case_> cases = {
+      {"silence at once, before the write is queued", {{s::edit, "54"}, {s::devsim, "fault silence 25"}}},
+      {"silence during the commit delay, then another",
+       {{s::edit, "61"}, {s::wait, {}, 300}, {s::devsim, "fault silence 25"}, {s::devsim, "fault silence 10"}}},
+      {"the write sent and its answer lost", {{s::edit, "47"}, {s::wait, {}, 1100}, {s::devsim, "fault silence 25"}}},
+      {"the write answered with an exception, then silences",
+       {{s::edit, "66"},
+        {s::wait, {}, 1100},
+        {s::devsim, "fault exception 4 6"},
+        {s::devsim, "fault silence 25"},
+        {s::devsim, "fault silence 25"},
+        {s::devsim, "fault silence 10"}}},
+      {"three edits of the register, a silence between",
+       {{s::edit, "54"}, {s::edit, "81"}, {s::devsim, "fault silence 10"}, {s::edit, "32"},
+        {s::devsim, "fault silence 25"}}},
+      {"three edits, an exception, the modem selected, silences",
+       {{s::edit, "55"},
+        {s::edit, "82"},
+        {s::edit, "33"},
+        {s::devsim, "fault exception 4 6"},
+        {s::devsim, "fault silence 25"},
+        {s::select, {}, 0},
+        {s::devsim, "fault silence 25"},
+        {s::devsim, "fault silence 10"}}},
+      {"three edits, a digit typed on the grid, an exception, the modem selected, silences",
+       {{s::edit, "56"},
+        {s::edit, "83"},
+        {s::edit, "34"},
+        {s::key, {}, Qt::Key_1},
+        {s::devsim, "fault exception 4 6"},
+        {s::devsim, "fault silence 25"},
+        {s::select, {}, 0},
+        {s::devsim, "fault silence 25"},
+        {s::devsim, "fault silence 10"}}},
+      {"a silence long enough for the beacon's back-off to reach its ceiling, the modem selected",
+       {{s::edit, "71"}, {s::select, {}, 0}, {s::silence_to_ceiling, {}, 0}, {s::wait, {}, 30000}}},
+  };
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    for (const case_& c : cases) {
+      SCOPED_TRACE(c.name);
+      beacon_ready(d);
+      if (HasFailure()) return;
+      vz::trobot_vodudoduz_parameters* b = d.device(3);
+      ASSERT_NE(b, nullptr);
+      std::vector<journey::tracked_edit> edits;
+      for (const step& st : c.steps) {
+        switch (st.kind) {
+          case step::edit: {
+            const auto e = journey::edit_setting(d, 3, kSoakRow, st.text, 30000);
+            ASSERT_TRUE(e.has_value()) << st.text.toStdString();
+            edits.push_back(*e);
+            break;
+          }
+          case step::devsim: d.devsim_send(st.text.toStdString()); break;
+          case step::wait: d.run_for(st.n); break;
+          case step::select: d.click_device(st.n); break;
+          case step::key:
+            if (QWidget* w = QApplication::focusWidget()) d.key(w, st.n);
+            break;
+          case step::silence_to_ceiling: {
+            // Silences one after another until the beacon's exchanges back off as far as
+            // they go: each failed exchange lengthens the wait before the next.
+            const bool capped = d.wait_until(
+                [&] {
+                  if (!b->backoff_capped) d.devsim_send("fault silence 20");
+                  d.run_for(1500);
+                  return b->backoff_capped;
+                },
+                300000);
+            ASSERT_TRUE(capped) << "failed exchanges " << b->failed_exchanges;
+            break;
+          }
+        }
+      }
+      const std::string lost = journey::unchecked_edits(d, edits);
+      EXPECT_TRUE(lost.empty()) << lost << "devsim: " << d.devsim_writes();
+      // The next case starts with the beacon answering and nothing of it left to write.
+      EXPECT_TRUE(d.wait_until([&] { return !b->block_write_pending() && !b->exchange_delayed(); }, 60000))
+          << "failed exchanges " << b->failed_exchanges;
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The panel shows the rows of the device selected, from its first selection on: a beacon
+// shows its own "Real-time player" group and neither the list's player group nor the
+// map-display rows, which go with the modem only.
+TEST(journey, a_device_selected_shows_its_own_rows_from_its_first_selection) {
+  const QStringList map_rows = {"Stationary beacons visible", "Service zones visible", "Service zones active",
+                                "Map grid visible",           "Map axes visible",      "Paired beacons angle visible",
+                                "Beacons view"};
+  struct case_ {
+    int address;
+    bool map_rows_shown;
+  };
+  // Each beacon's first selection comes after the modem's.
+  const case_ cases[] = {{0, true}, {3, false}, {0, true}, {7, false}, {4, false}, {0, true}, {3, false}};
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+    for (int a : {3, 4, 7}) ASSERT_TRUE(d.wait_until([&] { return d.device_ready(a); }, 30000)) << a;
+    for (const case_& c : cases) {
+      SCOPED_TRACE("device " + std::to_string(c.address));
+      d.click_device(c.address);
+      std::string rows;
+      const auto as_expected = [&] {
+        vz::Tvodudoduz_symb_form* p = journey::parameter_panel();
+        if (!p) return false;
+        rows.clear();
+        int players = 0, map = 0;
+        bool shown_device = false;
+        for (int r = 0; r < p->row_count(); ++r) {
+          const QString caption = QString::fromStdString(p->cell_text(0, r)).trimmed();
+          rows += " | " + caption.toStdString();
+          if (caption == "Real-time player") ++players;
+          if (map_rows.contains(caption)) ++map;
+          // devsim gives a device at address N the CPU id 00000N, and the modem another.
+          if (caption == "CPU ID") {
+            const QString id = QString::fromStdString(p->cell_text(1, r)).trimmed();
+            shown_device = c.address == 0 ? !id.startsWith("0000") : id == QString("%1").arg(c.address, 6, 10, QChar('0'));
+          }
+        }
+        return shown_device && players == 1 && map == (c.map_rows_shown ? int(map_rows.size()) : 0);
+      };
+      EXPECT_TRUE(d.wait_until(as_expected, 10000)) << "the panel shows:" << rows;
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}

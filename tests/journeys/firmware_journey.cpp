@@ -141,8 +141,9 @@ TEST(journey, a_beacon_takes_a_hex_image_from_the_firmware_folder_and_a_broken_o
         90000))
         << "the wizard shows no verdict: indicator " << int(vz::flash_indicator().state()) << ", label \""
         << wizard->fw_update_label->text().toStdString() << "\"";
-    if (wizard->label_fail->isVisible())
+    if (wizard->label_fail->isVisible()) {
       EXPECT_THAT(wizard->fw_update_label->text().toStdString(), testing::HasSubstr("\"Default\" NOT applied to Beacon3"));
+    }
     EXPECT_EQ(vz::post_update_default_state().cpu_id, "000003") << "the Default went to another device";
     EXPECT_TRUE(d.wait_until(
         [&] {

@@ -739,6 +739,7 @@ std::string driver::devsim_writes() {
     writes_count_ = 0;
   }
   const std::string more = now.ask("writes " + std::to_string(writes_count_), "WRITES");
+  writes_answered_ = !more.empty();
   // No answer within the ask's time: the log known so far (as the whole log's question
   // answered nothing, the edits' checks wait and ask again).
   if (more.size() <= 6) return writes_;

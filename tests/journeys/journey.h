@@ -209,6 +209,9 @@ class driver {
   // asked for: the whole log of a long run is large, and asking for it while the GUI
   // thread waits on the answer would stall the program as much as a fault of its own.
   std::string devsim_writes();
+  // Whether devsim answered the last question of devsim_writes() (when not, its answer is
+  // the log as it was known before).
+  bool devsim_writes_answered() const { return writes_answered_; }
 
  private:
   QAbstractButton* stream_button();
@@ -216,6 +219,7 @@ class driver {
   const testsupport::devsim_process* writes_of_ = nullptr;  // the devsim the log below is of
   std::string writes_;                                      // "WRITES ..." so far
   size_t writes_count_ = 0;
+  bool writes_answered_ = true;
   int dialog_close_ms_ = 400;
   std::vector<closed_dialog> closed_;
   std::vector<std::pair<qint64, QString>> messages_;

@@ -42,7 +42,18 @@ struct tracked_edit {
   std::string device_name;    // as the program's messages name the device
   qint64 at_ms = 0;           // the run's clock
   QString held;               // what the cell showed before
+  int asked_before = -1;      // devsim's requests of the row's register of the device then (-1: not answered)
 };
+
+// How many requests of the register of the device devsim has seen; -1 when it did not
+// answer. It counts what the program sent, answered or not, so that an edit found
+// unwritten tells whether its write went out at all.
+inline int devsim_asked(driver& d, int address, const std::string& reg) {
+  const std::string head = "ASKED " + std::to_string(address) + " ";
+  const std::string line = d.sim().ask("asked " + std::to_string(address) + " " + reg, head);
+  if (line.rfind(head, 0) != 0) return -1;
+  return std::atoi(line.c_str() + head.size());
+}
 
 inline vz::Tvodudoduz_symb_form* parameter_panel() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -170,7 +181,7 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   vz::trobot_vodudoduz_parameters* device = d.device(address);
   tracked_edit e{address, row, text, writes_to(writes, address), int(write_words(writes).size()),
                  device ? vz::device_links().rows->display_name(*device) : std::string(), 0,
-                 panel_value(row).trimmed()};
+                 panel_value(row).trimmed(), devsim_asked(d, address, kSoakRegister)};
   actions().add("edit device " + std::to_string(address) + " \"" + row.toStdString() + "\" = " + text.toStdString());
   QTest::mouseMove(grid->viewport(), cell.center());
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -276,11 +287,22 @@ inline std::string unchecked_edits(driver& d, const std::vector<tracked_edit>& e
         const std::string head = std::to_string(e.address) + ":";
         for (size_t k = size_t(std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size()))); k < words.size(); ++k)
           if (words[k].rfind(head, 0) == 0) fault += " " + words[k].substr(0, 40);
-        // What the operator was told of the device since, so that a failure shows whether a
-        // message came in another form than the check takes.
-        fault += "; told of the device since:";
+        // Whether the write went out at all, and whether devsim's log above is fresh: a log
+        // question that devsim did not answer leaves the log as it was known before.
+        const int asked = devsim_asked(d, e.address, kSoakRegister);
+        fault += "; devsim's requests of " + std::to_string(e.address) + ":" + kSoakRegister + " at the edit " +
+                 std::to_string(e.asked_before) + ", now " + std::to_string(asked) +
+                 " (-1: not answered); the write log question answered: " +
+                 (d.devsim_writes_answered() ? "yes" : "no");
+        // What the operator was told of the device, of the row or of writes not made since,
+        // so that a failure shows whether a message came in another form than the check
+        // takes (the device named otherwise, say).
+        const vz::trobot_vodudoduz_parameters* now = d.device(e.address);
+        fault += "; the device is named now \"" + (now ? vz::device_links().rows->display_name(*now) : std::string()) +
+                 "\" (at the edit \"" + e.device_name + "\"); told since:";
         for (const auto& [at, line] : d.messages_seen())
-          if (at >= e.at_ms && line.contains(QString::fromStdString(e.device_name)))
+          if (at >= e.at_ms && (line.contains(QString::fromStdString(e.device_name)) ||
+                                line.contains(e.row.section(',', 0, 0)) || line.contains("not written", Qt::CaseInsensitive)))
             fault += " [" + std::to_string(at) + " ms] " + line.left(160).toStdString();
       }
     }

@@ -561,7 +561,8 @@ TEST(applicability, a_new_identity_tells_the_windows_that_follow_devices) {
   testsupport::plugged<map_data_link> plug_table(device_links().map_data, table);
   trobots_list list;
   list.set_selected_device(list.device0());  // the beacon's answer selects nothing
-  bench.refreshes = 0;
+  // What the selection itself told (its rules end with the map's redraw) is not counted.
+  bench.refreshes = view.redraws = table.shows = 0;
   trobot_vodudoduz_parameters& beacon = *list.device(3);
 
   beacon.apply_version_answer(identity(57), false, false);
