@@ -22,6 +22,10 @@ class Tmy_color_dialog_form : public QDialog {
   void begin(tcolor colour, tcolor default_colour);
   tcolor selected_color() const { return shown_; }
   bool default_chosen() const { return default_chosen_; }
+  // The device whose colour the dialog picks (-1: none); while the dialog is open that
+  // device shows the pick.
+  void set_picked_device(int32_t address) { picked_device_ = address; }
+  int32_t picked_device() const { return in_dialog_ ? picked_device_ : -1; }
 
   QColorDialog* HexaColorPicker1;
   QFrame* Shape1;
@@ -37,6 +41,7 @@ class Tmy_color_dialog_form : public QDialog {
   bool default_chosen_ = false;
   bool saved_ = false;
   bool in_dialog_ = false;
+  int32_t picked_device_ = -1;
 };
 
 QColor qcolor_of(tcolor c);

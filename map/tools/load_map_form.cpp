@@ -189,8 +189,8 @@ void Tload_map_form::set_links(load_map_form_links* links) {
 void Tload_map_form::open_for_map_loading(int32_t file_flag, int32_t load_option) {
   setWindowTitle("Map loading");
   upload_beacons_settings_check_->setEnabled(true);
-  file_flag_ = file_flag;
-  load_option_ = load_option;
+  given_file_flag_ = file_flag;
+  given_load_option_ = load_option;
   reset();
   choose_map_file();
 }
@@ -222,6 +222,8 @@ void Tload_map_form::choose_map_file() {
   read_map_summary(path, load_map_items(), false);
   fill_lists();
   file_ = path;
+  file_flag_ = given_file_flag_;
+  load_option_ = given_load_option_;
   stage_ = select;
   update_controls();
 }

@@ -131,6 +131,8 @@ class Tload_map_form : public QDialog, public map_load_wizard {
   std::string summary_;  // what the finished load wrote
   std::string file_;
   int32_t file_flag_ = 0, load_option_ = 1;
+  // As the window was opened with them; they become the load's once a file has been chosen.
+  int32_t given_file_flag_ = 0, given_load_option_ = 1;
   bool finished_ = false;
   bool finishing_ = false;
   std::vector<wake_entry> wake_;

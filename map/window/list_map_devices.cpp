@@ -12,6 +12,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "devices/requests/network_requests.h"
+#include "live/stream/stream_processor.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/data/beacon_drag.h"
 #include "tessaro.h"
@@ -28,11 +29,16 @@ reference_device list_map_window_devices::reference() {
   trobot_vodudoduz_parameters* d = list->selected_device();
   if (!d) d = list->device(0);
   if (!d) return {};
+  const tstream_process_main* main = main_stream_processor();
   return {.exists = true,
           .active = d->active,
           .intermediate_firmware = (d->hardware_code & 0x80) != 0,
           .bootloader = d->is_in_bootloader(),
-          .sleeping = d->sleeping};
+          .link_stale = d->is_link_stale(),
+          .sleeping = d->sleeping,
+          .stationary_beacon = device_type_is_beacon(d->type_code) != 0,
+          .stream_positions = main && main->positions_reported(),
+          .main_port_open = robot_port_opened() != 0};
 }
 
 void list_map_window_devices::select_pressed_device() {

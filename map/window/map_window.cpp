@@ -796,7 +796,8 @@ void Tvodudoduz_graph_form::check_device_state() {
     device_label_.clear();
     // The link to the unit was lost (a floor plan on the map keeps the map as it is): the
     // main timer shows the map again once, when the loss begins.
-    const bool lost = ref.exists && ref.link_stale && !ref.sleeping && !floors_list().has_floorplan() && !busy_any();
+    const bool benches_hidden = !links_.benches->bench_shown(false) && !links_.benches->bench_shown(true);
+    const bool lost = reference_link_lost(ref, floors_list().has_floorplan(), benches_hidden, busy_any());
     if (lost && !link_lost_before_) map_restore_request_ = true;
     link_lost_before_ = lost;
     return;

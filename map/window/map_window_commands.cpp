@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -22,6 +21,7 @@
 #include <iterator>
 
 #include "app/shell/port_menu.h"
+#include "app/tools/color_dialog_form.h"
 #include "app/widgets/edit_wrappers.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
@@ -475,13 +475,16 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
       return;
     case popup_item::device_color: {
       uint32_t colour = 0, default_colour = 0;
-      if (!c.device_colour(address, colour, default_colour)) return;
-      const QColor chosen = QColorDialog::getColor(QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF),
-                                                          int(colour >> 16 & 0xFF)),
-                                                   this, QString::fromStdString(popup_item_caption(item)));
-      if (chosen.isValid())
-        apply_device_colour(address, uint32_t(chosen.blue()) << 16 | uint32_t(chosen.green()) << 8 | uint32_t(chosen.red()),
-                            false);
+      Tmy_color_dialog_form* dialog = my_color_dialog_form();
+      if (!dialog || !c.device_colour(address, colour, default_colour)) return;
+      if (QWidget* main = window()) dialog->move(main->geometry().topLeft() + QPoint(100, 100));
+      // The device shows the colour being picked (the 500 ms tick repaints) until the
+      // dialog ends; Close leaves its own colour as it was.
+      dialog->set_picked_device(address);
+      const bool saved = dialog->execute(tcolor(colour), tcolor(default_colour));
+      dialog->set_picked_device(-1);
+      if (saved) apply_device_colour(address, dialog->selected_color(), dialog->default_chosen());
+      repaint_requested = true;
       return;
     }
     case popup_item::rovik_name: {

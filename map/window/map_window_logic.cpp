@@ -209,6 +209,13 @@ std::optional<std::string> device_state_label(const reference_device& d) {
   return std::nullopt;
 }
 
+bool reference_link_lost(const reference_device& d, bool floorplan_shown, bool benches_hidden, bool busy) {
+  if (busy) return false;
+  bool lost = d.exists && d.link_stale && !d.sleeping && !floorplan_shown;
+  if (lost && d.stream_positions && d.stationary_beacon) lost = benches_hidden;
+  return lost || !d.main_port_open;
+}
+
 std::array<uint8_t, 32> robots_sleeping_bits(const std::vector<robot_sleep_facts>& robots) {
   std::array<uint8_t, 32> bits{};
   const size_t n = std::min<size_t>(robots.size(), 255);

@@ -182,7 +182,14 @@ struct reference_device {
   bool bootloader = false;
   bool link_stale = false;
   bool sleeping = false;
+  bool stationary_beacon = false;
+  bool stream_positions = false;  // positions have come in the main port's stream
+  bool main_port_open = false;
 };
+// The link to the device counts as lost when it went stale while the device is awake and no
+// floor plan is shown (a beacon whose positions come in the stream only while both test
+// benches are hidden), or whenever the main port is closed; never while the program is busy.
+bool reference_link_lost(const reference_device& d, bool floorplan_shown, bool benches_hidden, bool busy);
 // The label that takes the map's place while the device runs no full firmware; none when the
 // map may show. The main timer shows the map again only when this gives none, so a unit with
 // intermediate firmware keeps its label whether or not it reports its bootloader flag.

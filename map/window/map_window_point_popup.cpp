@@ -53,9 +53,11 @@ void Tvodudoduz_graph_form::background_colour_click() {
 }
 
 void Tvodudoduz_graph_form::preview_background_colour() {
-  if (!colour_preview_) return;
-  if (Tmy_color_dialog_form* dialog = my_color_dialog_form())
-    set_map_background(color_to_dib(dialog->selected_color()) & 0xFFFFFF);
+  Tmy_color_dialog_form* dialog = my_color_dialog_form();
+  if (!dialog) return;
+  // A device's colour being picked shows on its map marker and track.
+  if (dialog->picked_device() >= 0) repaint_requested = true;
+  if (colour_preview_) set_map_background(color_to_dib(dialog->selected_color()) & 0xFFFFFF);
 }
 
 QMenu* Tvodudoduz_graph_form::build_point_popup() {

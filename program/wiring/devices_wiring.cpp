@@ -6,6 +6,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
+#include "app/tools/color_dialog_form.h"
 #include "app/tools/distance_correction.h"
 #include "app/tools/input_box_form.h"
 #include "base/device_helpers/raw_distances.h"
@@ -108,9 +109,16 @@ void wire_devices() {
   // The device list's handling the device code asks for.
   static device_list_link_on_map_window list_services(&robots_list, &run_system_check_now);
   links.device_list = &list_services;
-  // The network blocks carry the radio and routed-device actions; names and captions
-  // stay with the stand-in part until the device list's rows link exists.
+  // The network blocks carry the radio and routed-device actions, names and captions; a
+  // record whose colour the colour dialog picks shows the pick.
   static network_record_rows network_rows;
+  network_rows.colour_pick = [](const trobot_vodudoduz_parameters* d) -> std::optional<uint32_t> {
+    Tmy_color_dialog_form* dialog = my_color_dialog_form();
+    trobots_list* list = robots_list();
+    if (!dialog || !list || dialog->picked_device() < 0 || list->device(dialog->picked_device()) != d)
+      return std::nullopt;
+    return dialog->selected_color();
+  };
   links.rows = &network_rows;
   static loaded_defaults_portions loaded_defaults;
   links.defaults = &loaded_defaults;

@@ -61,6 +61,7 @@
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/view/map_view.h"
+#include "map/window/list_map_devices.h"
 #include "map/window/map_tables.h"
 #include "map/window/map_window.h"
 #include "map/window/status_overlays.h"
@@ -535,6 +536,73 @@ TEST(journey, the_map_windows_menus_reach_their_handlers) {
     });
     colour->trigger();
     EXPECT_EQ(vz::main_submaps().find_submap(6)->colour, 0x00FF00);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// "Setup color" of a mobile beacon's menu opens the colour dialog on that device: while it
+// is open the map shows the colour being picked; "Save and close" keeps it (also in the
+// settings file), "Close" puts the saved colour back and "Default" gives the device's default.
+TEST(journey, the_device_colour_dialog_previews_saves_closes_and_defaults) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    constexpr int kRovik = 7;
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(kRovik) && d.device(kRovik)->active; }, 30000));
+    vz::list_map_view_devices map_devices(&vz::robots_list);
+    const auto map_colour = [&]() -> int64_t {
+      vz::map_device_state st;
+      return map_devices.device_state(kRovik, st) ? int64_t(st.map_colour) : -1;
+    };
+    const auto saved_colour = [&]() -> int64_t {
+      vz::global_params p;
+      if (!vz::load_global_params(p, vz::global_params_path(), false)) return -1;
+      vz::rovik_record* slot = p.rovik_settings_slot(kRovik);
+      return slot ? int64_t(uint32_t(slot->colour)) : -1;
+    };
+    // The default follows the device's rows (its ultrasound frequency, read in the meantime).
+    const auto default_colour = [&] { return int64_t(d.device(kRovik)->default_colour()); };
+
+    enum class ending { save, close, save_default };
+    struct colour_case {
+      const char* name;
+      QColor pick;
+      ending end;
+      int64_t shown_after;  // -1: the device's default colour
+      bool custom_after;
+      int64_t in_file;      // the settings file's colour of the address afterwards
+    };
+    const colour_case cases[] = {
+        {"save and close keeps the pick", QColor(0, 0, 170), ending::save, 0xAA0000, true, 0xAA0000},
+        {"close puts the saved colour back", QColor(0, 170, 0), ending::close, 0xAA0000, true, 0xAA0000},
+        {"default then save gives the default", QColor(170, 0, 0), ending::save_default, -1, false, 0xAA0000},
+    };
+    for (const colour_case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const int64_t picked = int64_t(vz::tcolor_of(c.pick));
+      bool previewed = false, default_previewed = false;
+      QTimer::singleShot(100, [&] {
+        vz::Tmy_color_dialog_form* dialog = vz::my_color_dialog_form();
+        if (!d.wait_until([&] { return dialog && dialog->isVisible(); }, 10000)) {
+          if (QWidget* other = QApplication::activeModalWidget()) other->close();
+          return;
+        }
+        dialog->HexaColorPicker1->setCurrentColor(c.pick);
+        previewed = d.wait_until([&] { return map_colour() == picked; }, 10000);
+        if (c.end == ending::save_default) {
+          dialog->Button4->click();
+          default_previewed = d.wait_until([&] { return map_colour() == default_colour(); }, 10000);
+        }
+        (c.end == ending::close ? dialog->Button2 : dialog->Button1)->click();
+      });
+      ASSERT_TRUE(trigger_popup_item(d, kRovik, "Setup color"));
+      EXPECT_TRUE(previewed) << "the map shows the pick while the dialog is open";
+      if (c.end == ending::save_default) {
+        EXPECT_TRUE(default_previewed) << "and the default once chosen";
+      }
+      EXPECT_EQ(map_colour(), c.shown_after < 0 ? default_colour() : c.shown_after);
+      EXPECT_EQ(d.device(kRovik)->custom_colour_set, c.custom_after);
+      EXPECT_EQ(saved_colour(), c.in_file);
+    }
   });
   EXPECT_EQ(rc, 0);
 }

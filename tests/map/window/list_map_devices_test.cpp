@@ -88,6 +88,18 @@ TEST_F(list_map_devices, the_window_refers_to_the_selected_device_else_device0) 
   EXPECT_FALSE(window.reference().sleeping) << "device 0";
   list.set_selected_device(beacon);
   EXPECT_TRUE(window.reference().sleeping) << "the selected beacon";
+  // The link-lost check reads the record's staleness (60 s for a routed beacon) and type.
+  EXPECT_TRUE(window.reference().stationary_beacon);
+  beacon->last_good_exchange = mono_now() - 90.0;
+  EXPECT_TRUE(window.reference().link_stale);
+  beacon->last_good_exchange = mono_now();
+  EXPECT_FALSE(window.reference().link_stale);
+  list.set_selected_device(&d0());
+  d0().type_code = kModem;
+  d0().last_good_exchange = mono_now() - 10.0;
+  EXPECT_TRUE(window.reference().link_stale) << "device 0 after 2 s";
+  EXPECT_FALSE(window.reference().stationary_beacon);
+  EXPECT_FALSE(window.reference().main_port_open) << "no port is open here";
   g_list = nullptr;
   EXPECT_FALSE(window.reference().exists);
 }

@@ -155,6 +155,47 @@ TEST(DeviceStateLabel, IntermediateFirmwareKeepsTheMapHidden) {
   EXPECT_FALSE(device_state_label(d));
 }
 
+TEST(ReferenceLinkLost, StaleAwakeUnitsWithoutFloorPlanBeaconsInTheStreamAndAClosedPort) {
+  const reference_device stale{.exists = true, .active = true, .link_stale = true, .main_port_open = true};
+  reference_device streaming_beacon = stale;
+  streaming_beacon.stationary_beacon = streaming_beacon.stream_positions = true;
+  reference_device quiet_beacon = stale;
+  quiet_beacon.stationary_beacon = true;  // no positions in the stream yet
+  reference_device streaming_rovik = stale;
+  streaming_rovik.stream_positions = true;
+  reference_device asleep = stale;
+  asleep.sleeping = true;
+  reference_device fresh = stale;
+  fresh.link_stale = false;
+  reference_device port_closed = fresh;
+  port_closed.main_port_open = false;
+  reference_device nothing_port_closed{};
+  struct {
+    const char* name;
+    reference_device device;
+    bool floorplan, benches_hidden, busy;
+    bool lost;
+  } cases[] = {
+      {"stale", stale, false, true, false, true},
+      {"stale, a bench shown", stale, false, false, false, true},
+      {"stale under a floor plan", stale, true, true, false, false},
+      {"stale while busy", stale, false, true, true, false},
+      {"asleep", asleep, false, true, false, false},
+      {"fresh", fresh, false, true, false, false},
+      {"streaming beacon, benches hidden", streaming_beacon, false, true, false, true},
+      {"streaming beacon, a bench shown", streaming_beacon, false, false, false, false},
+      {"beacon not in the stream, a bench shown", quiet_beacon, false, false, false, true},
+      {"streaming mobile beacon, a bench shown", streaming_rovik, false, false, false, true},
+      {"fresh, main port closed", port_closed, false, true, false, true},
+      {"port closed under a floor plan", port_closed, true, false, false, true},
+      {"port closed while busy", port_closed, false, true, true, false},
+      {"no device, port closed", nothing_port_closed, false, true, false, true},
+      {"no device, port open", reference_device{.main_port_open = true}, false, true, false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(reference_link_lost(c.device, c.floorplan, c.benches_hidden, c.busy), c.lost) << c.name;
+}
+
 TEST(RobotsSleepingList, LooksAtTheRobotsOwnAddress) {
   // Robot 0 sleeps at address 7; the device at address 0 (the modem) is awake.
   std::vector<robot_sleep_facts> robots{
