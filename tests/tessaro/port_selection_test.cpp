@@ -365,7 +365,9 @@ TEST_F(port_selection, a_port_chosen_while_a_single_exchange_waits_stays_chosen)
     EXPECT_EQ(modem_port_name(), c.chosen);
     ASSERT_EQ(kv_get_ports_list(&list), 1);
     for (const port_list_entry& e : list.entries)
-      if (e.state != 255) EXPECT_EQ(e.state, entry_name(e) == c.chosen ? 1 : 0) << entry_name(e);
+      if (e.state != 255) {
+        EXPECT_EQ(e.state, entry_name(e) == c.chosen ? 1 : 0) << entry_name(e);
+      }
   }
 }
 

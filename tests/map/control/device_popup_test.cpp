@@ -80,7 +80,9 @@ TEST(device_popup, item_visibility_and_enabling_by_device) {
   for (const item_case& c : cases) {
     const device_popup_state s = decide_device_popup(c.facts);
     EXPECT_EQ(s[size_t(c.item)].visible, c.visible) << c.name;
-    if (c.visible) EXPECT_EQ(s[size_t(c.item)].enabled, c.enabled) << c.name;
+    if (c.visible) {
+      EXPECT_EQ(s[size_t(c.item)].enabled, c.enabled) << c.name;
+    }
   }
 }
 

@@ -133,7 +133,9 @@ TEST(robot_search, incomplete_data_starts_no_search) {
     const auto report = robot_search_report(c.v, radio, plan);
     EXPECT_FALSE(plan.complete) << c.name;
     EXPECT_EQ(report.back(), "No enough data to search robot") << c.name;
-    if (!c.unknown_line.empty()) EXPECT_NE(std::find(report.begin(), report.end(), c.unknown_line), report.end());
+    if (!c.unknown_line.empty()) {
+      EXPECT_NE(std::find(report.begin(), report.end(), c.unknown_line), report.end());
+    }
     robot_search search;
     search.start(plan, 1);
     EXPECT_FALSE(search.running()) << c.name;

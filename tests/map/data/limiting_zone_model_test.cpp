@@ -113,7 +113,9 @@ TEST_F(limiting_zone_model_test, the_section_reads_back_zone_by_zone) {
     zones_read r = read_zones_section(tlstring_inifile::from_text("t", c.text));
     EXPECT_TRUE(r.error.empty()) << r.error;
     ASSERT_EQ(r.zones.size(), c.zone_count);
-    if (c.zone_count) EXPECT_EQ(r.zones[0]->polygon.size(), c.points);
+    if (c.zone_count) {
+      EXPECT_EQ(r.zones[0]->polygon.size(), c.points);
+    }
   }
 }
 

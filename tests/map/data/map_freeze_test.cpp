@@ -173,7 +173,9 @@ TEST_F(map_freeze_test, update_and_build_mode_explain_their_refusals) {
     links.said.clear();
     build_mode_press(list, links);
     EXPECT_EQ(links.said, lines{r.build_said}) << r.name;
-    if (std::string(r.build_said) == "submap params 0") EXPECT_EQ(s->manual_build, !r.manual) << r.name;
+    if (std::string(r.build_said) == "submap params 0") {
+      EXPECT_EQ(s->manual_build, !r.manual) << r.name;
+    }
   }
   // Without the device list the buttons do nothing.
   links.list = false;

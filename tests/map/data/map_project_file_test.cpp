@@ -384,7 +384,9 @@ TEST_F(map_project_file_test, saves_name_their_files_and_guard_automatic_ones) {
   const std::string a = map_saver().save_map(false, "", 0);
   const std::string b = map_saver().save_map(false, "", 0);
   ASSERT_FALSE(a.empty());
-  if (a == b) EXPECT_EQ(std::filesystem::path(a).filename().string().find("_autosave.ini") + 13, std::filesystem::path(a).filename().string().size());
+  if (a == b) {
+    EXPECT_EQ(std::filesystem::path(a).filename().string().find("_autosave.ini") + 13, std::filesystem::path(a).filename().string().size());
+  }
 
   struct case_t {
     const char* name;
@@ -394,7 +396,9 @@ TEST_F(map_project_file_test, saves_name_their_files_and_guard_automatic_ones) {
     SCOPED_TRACE(c.name);
     const std::string p = map_saver().save_map(false, c.name, 0);
     EXPECT_EQ(!p.empty(), c.written);
-    if (!p.empty()) EXPECT_EQ(std::filesystem::path(p).parent_path(), std::filesystem::path(folder_).parent_path());
+    if (!p.empty()) {
+      EXPECT_EQ(std::filesystem::path(p).parent_path(), std::filesystem::path(folder_).parent_path());
+    }
   }
 
   // The guard skips automatic saves only, with its journal line.

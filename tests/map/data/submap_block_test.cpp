@@ -162,7 +162,9 @@ TEST_F(submap_block_test, a_hand_set_zone_stays_when_the_modems_differs_beyond_a
     const submap_answer a = apply_submap_params(*s, r, false, c.guard);
     EXPECT_EQ(a.zone_kept, c.kept);
     EXPECT_EQ(s->service_area.size(), c.kept ? 3u : c.points);
-    if (!c.kept) EXPECT_NEAR(s->service_area[0].x, c.dx, 1e-9);
+    if (!c.kept) {
+      EXPECT_NEAR(s->service_area[0].x, c.dx, 1e-9);
+    }
   }
 }
 
