@@ -725,6 +725,31 @@ TEST(journey, a_robots_colour_recolours_the_tracks_of_its_beacon_and_of_the_pair
   EXPECT_EQ(rc, 0);
 }
 
+// A LIDARs unit on the port: its state answers carry twelve distances, which the map lists
+// (devsim's are 500 mm and up, 10 mm apart, the second with a failed status).
+TEST(journey, a_lidar_unit_on_the_port_has_its_readings_listed_on_the_map) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "55", "--fw", "8.66.0", "--imu-motion", "0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device(0) && d.device(0)->active && d.device(0)->type_code == 55; }, 30000))
+        << d.status_text(0).toStdString();
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    vz::status_overlay_source& overlays = *form->links().overlays;
+    std::array<int32_t, 12> distance{};
+    std::array<int, 12> status{};
+    ASSERT_TRUE(d.wait_until([&] { return overlays.lidar_readings(distance, status) && distance[0] >= 500; }, 30000))
+        << "the map lists the unit's readings once its state was read";
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(distance[size_t(i)], 500 + 10 * i);
+      EXPECT_LT(distance[size_t(i)], 510 + 10 * i);
+      EXPECT_EQ(status[size_t(i)], i == 1 ? 1 : 0);
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 // The administrator's strip above the map shows in admin mode only; its height and
 // three-points boxes make the map's readouts show, and while the map-build assistant records
 // a track the map counts its points.
