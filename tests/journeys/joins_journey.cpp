@@ -618,13 +618,18 @@ TEST(journey, the_device_colour_dialog_previews_saves_closes_and_defaults) {
       SCOPED_TRACE(c.name);
       const int64_t picked = int64_t(vz::tcolor_of(c.pick));
       bool previewed = false, default_previewed = false;
+      // The dialog's Default is the device's default as the menu opened it: on a loaded
+      // machine the rows it follows may still be read while the dialog is open.
+      const int64_t default_at_open = default_colour();
       answer_colour_dialog(
           d, c.pick, c.end, [&] { return map_colour() == picked; }, previewed,
-          [&] { return map_colour() == default_colour(); }, default_previewed);
+          [&] { return map_colour() == default_at_open; }, default_previewed);
       ASSERT_TRUE(trigger_popup_item(d, kRovik, "Setup color"));
       EXPECT_TRUE(previewed) << "the map shows the pick while the dialog is open";
       if (c.end == ending::save_default) {
-        EXPECT_TRUE(default_previewed) << "and the default once chosen";
+        EXPECT_TRUE(default_previewed) << "and the default once chosen: the map shows " << map_colour()
+                                       << ", the default was " << default_at_open << " and is "
+                                       << default_colour();
       }
       EXPECT_EQ(map_colour(), c.shown_after < 0 ? default_colour() : c.shown_after);
       EXPECT_EQ(d.device(kRovik)->custom_colour_set, c.custom_after);
