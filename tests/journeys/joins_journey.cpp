@@ -7,8 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QColorDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMenu>
@@ -21,6 +25,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -1089,6 +1094,39 @@ TEST(journey, a_log_to_play_goes_to_the_device_as_the_players_device_log_records
       EXPECT_EQ(parts[i].substr(parts[i].size() - tail.size()), tail) << i << ": " << parts[i];
     }
     for (const auto& m : d.map_window()->message_texts(true)) EXPECT_EQ(m.find("Not sent"), std::string::npos) << m;
+
+    // The upload's dialog opens where its last file was chosen: a log chosen from another
+    // folder, then the dialog opened again there (and cancelled: nothing more is sent).
+    const std::string elsewhere = vz::logs_folder() + "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(path, elsewhere + "play_me_too.csv");
+    const auto answer_next_dialog = [&](const std::string& choose, QString& opened_in) {
+      QTimer::singleShot(100, [&d, choose, &opened_in] {
+        QFileDialog* dialog = nullptr;
+        d.wait_until([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 10000);
+        if (!dialog) return;
+        opened_in = dialog->directory().absolutePath();
+        if (choose.empty()) return dialog->reject();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open) return dialog->reject();
+        name->setText(QString::fromStdString(choose));
+        open->click();
+      });
+    };
+    const auto folder_of = [](const std::string& p) { return QDir(QString::fromStdString(p)).absolutePath().toStdString(); };
+    QString first, second;
+    const size_t before_elsewhere = d.devsim_writes().size();
+    answer_next_dialog(elsewhere + "play_me_too.csv", first);
+    ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
+    EXPECT_EQ(first.toStdString(), folder_of(vz::logs_folder())) << "where the last file was chosen";
+    EXPECT_TRUE(d.wait_until([&] { return d.devsim_writes().find(key, before_elsewhere) != std::string::npos; }, 15000))
+        << "the log chosen elsewhere is sent";
+    d.run_for(500);
+    answer_next_dialog("", second);
+    ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
+    EXPECT_EQ(second.toStdString(), folder_of(elsewhere));
   });
   EXPECT_EQ(rc, 0);
 }
