@@ -22,10 +22,14 @@ class Tmy_color_dialog_form : public QDialog {
   void begin(tcolor colour, tcolor default_colour);
   tcolor selected_color() const { return shown_; }
   bool default_chosen() const { return default_chosen_; }
-  // The device whose colour the dialog picks (-1: none); while the dialog is open that
-  // device shows the pick.
-  void set_picked_device(int32_t address) { picked_device_ = address; }
+  // The device whose colour the dialog picks (-1: none), or with `robot` the robot record
+  // of the robot address; while the dialog is open that record shows the pick.
+  void set_picked_device(int32_t address, bool robot = false) {
+    picked_device_ = address;
+    picked_robot_ = robot;
+  }
   int32_t picked_device() const { return in_dialog_ ? picked_device_ : -1; }
+  bool picked_robot() const { return picked_robot_; }
 
   QColorDialog* HexaColorPicker1;
   QFrame* Shape1;
@@ -42,6 +46,7 @@ class Tmy_color_dialog_form : public QDialog {
   bool saved_ = false;
   bool in_dialog_ = false;
   int32_t picked_device_ = -1;
+  bool picked_robot_ = false;
 };
 
 QColor qcolor_of(tcolor c);

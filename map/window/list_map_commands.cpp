@@ -8,6 +8,8 @@
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/actions_log.h"
 #include "base/logs/events_log.h"
+#include "base/settings/global_params.h"
+#include "base/settings/settings_writer.h"
 #include "base/state/global_state.h"
 #include "devices/blocks/address_dialogs.h"
 #include "devices/blocks/control_block.h"
@@ -41,10 +43,21 @@ constexpr uint8_t kRobotResetLidars = 25;
 constexpr uint8_t kRobotReset = 26;
 constexpr int kPowerSleep = 0, kPowerWake = 2;
 constexpr const char* kNoDevice = "the device list holds no such device";
+constexpr uint32_t kRobotDefaultColour = 0x00FF00;  // green
 
 bool misc_with_byte(trobot_vodudoduz_parameters& d, uint8_t code, int byte) {
   uint8_t payload[1] = {uint8_t(byte)};
   return send_misc_command(d, code, payload, byte < 0 ? 0 : 1, 0);
+}
+
+// The settings slot forgets a colour picked before, so that the next start shows the
+// default the operator chose instead of bringing the old colour back.
+void forget_saved_colour(int32_t address) {
+  rovik_record* slot = gparams().rovik_settings_slot(address);
+  if (!slot || (!slot->colour_loaded && slot->colour == kDeviceDefaultColour)) return;
+  slot->colour = kDeviceDefaultColour;
+  slot->colour_loaded = false;
+  write_settings_file();
 }
 
 }  // namespace
@@ -386,26 +399,57 @@ bool list_map_commands::search_beacons() {
 
 void list_map_commands::journal(const std::string& text) { vz::journal(text); }
 
-bool list_map_commands::device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) {
+bool list_map_commands::device_colour(int32_t address, bool robot, uint32_t& colour, uint32_t& default_colour) {
+  if (robot) {
+    trobots_list* list = robots_list();
+    trobot_vodudoduz_parameters_robot* r = list ? list->robot(address) : nullptr;
+    if (!r) return false;
+    colour = r->robot_colour();
+    default_colour = kRobotDefaultColour;
+    return true;
+  }
   trobot_vodudoduz_parameters* d = record(address);
   if (!d) return false;
-  const bool robot = dynamic_cast<trobot_vodudoduz_parameters_robot*>(d) != nullptr;
-  colour = robot ? d->robot_colour() : d->device_colour();
-  default_colour = robot ? 0x00FF00 : d->default_colour();
+  colour = d->device_colour();
+  default_colour = d->default_colour();
   return true;
 }
 
-uint32_t list_map_commands::set_device_colour(int32_t address, uint32_t colour, bool use_default) {
-  trobot_vodudoduz_parameters* d = record(address);
-  if (!d) return colour;
-  if (dynamic_cast<trobot_vodudoduz_parameters_robot*>(d)) {
-    d->set_robot_colour(colour);
-    return d->robot_colour();
+stored_colour list_map_commands::set_device_colour(int32_t address, bool robot, uint32_t colour, bool use_default) {
+  stored_colour stored{colour, {}};
+  trobots_list* list = robots_list();
+  if (robot) {
+    trobot_vodudoduz_parameters_robot* r = list ? list->robot(address) : nullptr;
+    if (!r) return stored;
+    r->set_robot_colour(colour);
+    stored.colour = r->robot_colour();
+    // The robot is seen on the map through the track of the beacon it carries, and of
+    // that beacon's partner when the two work as a pair.
+    const int32_t carried = r->rows.address_of_rovik_on_robot ? r->rows.address_of_rovik_on_robot->value() : -1;
+    if (carried >= 0 && carried <= 255) {
+      stored.dot_addresses.push_back(uint8_t(carried));
+      const trobot_vodudoduz_parameters* beacon = list->device_by_address(carried);
+      const tdevice_rows* rows = beacon ? &beacon->rows : nullptr;
+      if (rows && rows->pairing_mode && rows->pairing_mode->value() != 0 && rows->address_of_paired_rovik) {
+        const int32_t paired = rows->address_of_paired_rovik->value();
+        if (paired >= 0 && paired <= 255 && paired != carried) stored.dot_addresses.push_back(uint8_t(paired));
+      }
+    }
+    r->update_button();
+    return stored;
   }
-  if (use_default) d->clear_custom_colour();
-  else d->set_custom_colour(colour);
+  trobot_vodudoduz_parameters* d = record(address);
+  if (!d) return stored;
+  if (use_default) {
+    d->clear_custom_colour();
+    forget_saved_colour(d->radio_address);
+  } else {
+    d->set_custom_colour(colour);
+  }
   d->update_button();
-  return d->device_colour();
+  stored.colour = d->device_colour();
+  stored.dot_addresses.push_back(uint8_t(address));
+  return stored;
 }
 
 std::string list_map_commands::device_name(int32_t address) {

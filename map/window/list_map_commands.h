@@ -51,8 +51,8 @@ class list_map_commands : public map_device_commands,
   // the wiring plugs them.
   std::function<void(int32_t address)> open_picture_editor, open_mismatch_window;
   bool robot_demo_ready() override;
-  bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) override;
-  uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) override;
+  bool device_colour(int32_t address, bool robot, uint32_t& colour, uint32_t& default_colour) override;
+  stored_colour set_device_colour(int32_t address, bool robot, uint32_t colour, bool use_default) override;
   std::string device_name(int32_t address) override;
   void set_device_name(int32_t address, const std::string& name) override;
   bool erase_map() override;

@@ -29,6 +29,13 @@ struct robot_device_facts {
   bool device0_q58 = false;      // device 0 is a q58 robot: no robot caption on the map
 };
 
+// What the colour dialog's "Save and close" left: the colour now shown, and the addresses
+// whose track dots take it.
+struct stored_colour {
+  uint32_t colour = 0;
+  std::vector<uint8_t> dot_addresses;
+};
+
 class map_device_commands {
  public:
   virtual ~map_device_commands() = default;
@@ -79,11 +86,12 @@ class map_device_commands {
   // The address change of group's answering unit (unit −1, the device's own dialog) or of
   // its unit 0..3 (through device 0 by its CPU id); nothing once the device is not awake.
   virtual void change_duplicate_address(int32_t group, int32_t unit) = 0;
-  // The device's colour (a robot's own colour for a robot record) and its default.
-  virtual bool device_colour(int32_t address, uint32_t& colour, uint32_t& default_colour) = 0;
-  // Stores the colour (the default clears a device's own colour); answers the colour the
-  // device now shows.
-  virtual uint32_t set_device_colour(int32_t address, uint32_t colour, bool use_default) = 0;
+  // The colour and its default of the device, or with `robot` of the robot record of the
+  // robot address.
+  virtual bool device_colour(int32_t address, bool robot, uint32_t& colour, uint32_t& default_colour) = 0;
+  // Stores the colour (the default clears a device's own colour). A device's dots are its
+  // own; a robot's are those of the beacon it carries and of that beacon's partner.
+  virtual stored_colour set_device_colour(int32_t address, bool robot, uint32_t colour, bool use_default) = 0;
   virtual std::string device_name(int32_t address) = 0;
   virtual void set_device_name(int32_t address, const std::string& name) = 0;
   // Erases the map in the selected device, or in device 0 without a selection, after the
@@ -150,8 +158,8 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   std::vector<duplicate_address_group> duplicate_address_groups() override { return {}; }
   void change_duplicate_address(int32_t, int32_t) override {}
   bool robot_demo_ready() override { return false; }
-  bool device_colour(int32_t, uint32_t&, uint32_t&) override { return false; }
-  uint32_t set_device_colour(int32_t, uint32_t colour, bool) override { return colour; }
+  bool device_colour(int32_t, bool, uint32_t&, uint32_t&) override { return false; }
+  stored_colour set_device_colour(int32_t, bool, uint32_t colour, bool) override { return {colour, {}}; }
   std::string device_name(int32_t) override { return {}; }
   void set_device_name(int32_t, const std::string&) override {}
   bool erase_map() override { return false; }

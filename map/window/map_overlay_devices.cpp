@@ -9,6 +9,7 @@
 #include "base/state/busy_predicates.h"
 #include "base/util/date_time.h"
 #include "base/util/mono_clock.h"
+#include "devices/blocks/state_answer.h"
 #include "devices/records/device_identity_texts.h"
 #include "devices/records/device_record.h"
 #include "devices/records/radio_change_journal.h"
@@ -111,6 +112,18 @@ clock_facts overlays_for_map::clock() {
   if (time_sync().modem_clock_now_ms(modem_ms)) f.modem_ms = modem_ms;
   f.rovik_streaming = rovik_positions_streaming();
   return f;
+}
+
+bool overlays_for_map::lidar_readings(std::array<int32_t, 12>& distance_mm, std::array<int, 12>& status) {
+  trobots_list* list = robots_list();
+  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
+  if (!d0 || !device_type_is_lidars(d0->type_code)) return false;
+  const vz::lidar_readings& last = last_lidar_readings();
+  for (size_t i = 0; i < last.size(); ++i) {
+    distance_mm[i] = last[i].distance;
+    status[i] = last[i].status;
+  }
+  return true;
 }
 
 bool overlays_for_map::robot_alarm_of_selected(robot_alarm_facts& out) {

@@ -29,16 +29,16 @@ class Tvodudoduz_graph_form;
 
 // The status texts read the map window's administrator boxes and the map-build assistant's
 // track record; both are looked up at every call (the window and the assistant come later).
-class overlays_for_map : public status_overlay_source, public stand_in {
+class overlays_for_map : public status_overlay_source {
  public:
   overlays_for_map(Tvodudoduz_graph_form* (*form)(), int (*track_record_points)())
-      : stand_in("map overlays -> robot payload lidar readings"), form_(form), track_record_points_(track_record_points) {}
+      : form_(form), track_record_points_(track_record_points) {}
   clock_facts clock() override;
   bool robot_alarm_of_selected(robot_alarm_facts& out) override;
   bool device_alarm_of_selected(device_alarm_facts& out) override;
   void radio_alarm_shown() override;
-  // No robot payload hands lidar readings over yet.
-  bool lidar_readings(std::array<int32_t, 12>&, std::array<int, 12>&) override { return false; }
+  // While a LIDARs unit is on the port: the readings of its last state answer.
+  bool lidar_readings(std::array<int32_t, 12>& distance_mm, std::array<int, 12>& status) override;
   bool rovik_height(double& metres) override;
   bool three_points(std::array<std::array<float, 3>, 4>& points) override;
   bool selected_awake() override;

@@ -318,10 +318,11 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   int32_t pending_device_press() const { return pending_device_press_; }
 
   // ---- Device popup ----
-  // The popup device's menu at a pixel of the map image (nothing without the device).
-  void open_device_popup(int32_t address, int x, int y);
+  // The popup device's menu at a pixel of the map image (nothing without the device). With
+  // `robot` the menu is the robot's of the robot address (a robot's item on the map).
+  void open_device_popup(int32_t address, int x, int y, bool robot = false);
   // The same menu at a point of the screen (a device bar's button).
-  void open_device_popup_at(int32_t address, QPoint global);
+  void open_device_popup_at(int32_t address, QPoint global, bool robot = false);
   // The map point becomes the map's (0,0).
   void set_map_origin_at(const tvector_3d& at);
   void submap_track_colour_click();
@@ -330,7 +331,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   static std::string upload_default_folder(popup_item item);
   static constexpr tcolor kDefaultTrackColour = 0xFF0000;
   // The menu as decided for the device, without showing it; null without the device.
-  QMenu* build_device_popup(int32_t address);
+  QMenu* build_device_popup(int32_t address, bool robot = false);
   void device_popup_click(int32_t address, popup_item item);
   int32_t popup_device() const { return popup_device_; }
   // The uploads of the popup, once their file was chosen.
@@ -449,8 +450,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void search_beacons_press();
 
   // ---- Device colour and name ----
-  // The chosen colour (0x00BBGGRR) for the device, its dots taking it too.
-  void apply_device_colour(int32_t address, uint32_t colour, bool use_default);
+  // The chosen colour (0x00BBGGRR) for the device or the robot, its dots taking it too.
+  void apply_device_colour(int32_t address, bool robot, uint32_t colour, bool use_default);
 
   // ---- Map files ----
   // Capture off, the map erased in the device, the floor plans freed and the view reset.
@@ -660,6 +661,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   std::array<std::unique_ptr<tintedit_wrap>, value_box_count> value_wraps_;
   typed_value_commit typed_;
   int32_t popup_device_ = -1;
+  bool popup_robot_ = false;  // the popup device is the robot record of popup_device_
   QPoint popup_at_;  // where the last device or map popup opened, on the screen
   std::unique_ptr<map_device_actions> device_actions_;
   std::unique_ptr<map_control_actions> control_actions_;

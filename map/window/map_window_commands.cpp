@@ -80,7 +80,7 @@ class window_device_actions : public map_device_actions {
   bool robot_selection_blocked() override { return false; }
   void select_robot(int32_t robot_address) override { form_.set_controlled_robot(robot_address); }
   void open_robot_popup(int32_t robot_address, int32_t x, int32_t y) override {
-    form_.open_device_popup(robot_address, x, y);
+    form_.open_device_popup(robot_address, x, y, true);
   }
   int32_t beacon_pick_state() override { return 0; }
   void beacon_pick(int32_t) override {}
@@ -338,10 +338,11 @@ void Tvodudoduz_graph_form::release_stream_capture() {
 
 // ---- Device popup ----
 
-QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
+QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address, bool robot) {
   device_popup_facts facts;
   if (!links_.commands->popup_facts(address, facts)) return nullptr;
   popup_device_ = address;
+  popup_robot_ = robot;
   const device_popup_state state = decide_device_popup(facts);
   auto* menu = new QMenu(this);
   menu->setObjectName("buttons_popup_menu");
@@ -370,17 +371,20 @@ QMenu* Tvodudoduz_graph_form::build_device_popup(int32_t address) {
       a->setCheckable(true);
       a->setChecked(true);
     }
-    connect(a, &QAction::triggered, this, [this, address, item] { device_popup_click(address, item); });
+    connect(a, &QAction::triggered, this, [this, address, robot, item] {
+      popup_robot_ = robot;
+      device_popup_click(address, item);
+    });
   }
   return menu;
 }
 
-void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y) {
-  open_device_popup_at(address, map_image_->mapToGlobal(QPoint(x, y)));
+void Tvodudoduz_graph_form::open_device_popup(int32_t address, int x, int y, bool robot) {
+  open_device_popup_at(address, map_image_->mapToGlobal(QPoint(x, y)), robot);
 }
 
-void Tvodudoduz_graph_form::open_device_popup_at(int32_t address, QPoint global) {
-  QMenu* menu = build_device_popup(address);
+void Tvodudoduz_graph_form::open_device_popup_at(int32_t address, QPoint global, bool robot) {
+  QMenu* menu = build_device_popup(address, robot);
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
   popup_at_ = global;
@@ -476,14 +480,15 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     case popup_item::device_color: {
       uint32_t colour = 0, default_colour = 0;
       Tmy_color_dialog_form* dialog = my_color_dialog_form();
-      if (!dialog || !c.device_colour(address, colour, default_colour)) return;
+      const bool robot = popup_robot_;
+      if (!dialog || !c.device_colour(address, robot, colour, default_colour)) return;
       if (QWidget* main = window()) dialog->move(main->geometry().topLeft() + QPoint(100, 100));
       // The device shows the colour being picked (the 500 ms tick repaints) until the
       // dialog ends; Close leaves its own colour as it was.
-      dialog->set_picked_device(address);
+      dialog->set_picked_device(address, robot);
       const bool saved = dialog->execute(tcolor(colour), tcolor(default_colour));
       dialog->set_picked_device(-1);
-      if (saved) apply_device_colour(address, dialog->selected_color(), dialog->default_chosen());
+      if (saved) apply_device_colour(address, robot, dialog->selected_color(), dialog->default_chosen());
       repaint_requested = true;
       return;
     }
@@ -863,10 +868,11 @@ void Tvodudoduz_graph_form::search_beacons_press() {
 
 // ---- Device colour ----
 
-void Tvodudoduz_graph_form::apply_device_colour(int32_t address, uint32_t colour, bool use_default) {
-  const uint32_t shown = links_.commands->set_device_colour(address, colour, use_default);
+void Tvodudoduz_graph_form::apply_device_colour(int32_t address, bool robot, uint32_t colour, bool use_default) {
+  const stored_colour stored = links_.commands->set_device_colour(address, robot, colour, use_default);
   for (int i = 0; i < trobot_map_view::kDotPaths; ++i)
-    if (tdrawitem_dotted_path* path = view_.track_path(i)) path->set_source_colour(uint8_t(address), shown);
+    if (tdrawitem_dotted_path* path = view_.track_path(i))
+      for (uint8_t source : stored.dot_addresses) path->set_source_colour(source, stored.colour);
   repaint_requested = true;
 }
 

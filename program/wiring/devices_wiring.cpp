@@ -115,8 +115,11 @@ void wire_devices() {
   network_rows.colour_pick = [](const trobot_vodudoduz_parameters* d) -> std::optional<uint32_t> {
     Tmy_color_dialog_form* dialog = my_color_dialog_form();
     trobots_list* list = robots_list();
-    if (!dialog || !list || dialog->picked_device() < 0 || list->device(dialog->picked_device()) != d)
-      return std::nullopt;
+    const int32_t picked = dialog ? dialog->picked_device() : -1;
+    if (!list || picked < 0) return std::nullopt;
+    const trobot_vodudoduz_parameters* shown =
+        dialog->picked_robot() ? list->robot_record(picked) : list->device_record(picked);
+    if (shown != d) return std::nullopt;
     return dialog->selected_color();
   };
   links.rows = &network_rows;

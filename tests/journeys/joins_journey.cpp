@@ -7,12 +7,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QColorDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,6 +25,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -540,68 +546,215 @@ TEST(journey, the_map_windows_menus_reach_their_handlers) {
   EXPECT_EQ(rc, 0);
 }
 
+namespace {
+
+enum class colour_ending { save, close, save_default };
+
+// Answers the colour dialog that the next menu item opens, once it shows: picks the colour,
+// notes whether `shows_pick` came true, chooses Default when the ending asks for it (noting
+// whether `shows_default` came true then), and ends the dialog. A dialog that never shows
+// leaves whatever modal window came instead closed.
+void answer_colour_dialog(journey::driver& d, QColor pick, colour_ending end, std::function<bool()> shows_pick,
+                          bool& pick_shown, std::function<bool()> shows_default, bool& default_shown) {
+  QTimer::singleShot(100, [&d, pick, end, shows_pick, shows_default, &pick_shown, &default_shown] {
+    vz::Tmy_color_dialog_form* dialog = vz::my_color_dialog_form();
+    if (!d.wait_until([&] { return dialog && dialog->isVisible(); }, 10000)) {
+      if (QWidget* other = QApplication::activeModalWidget()) other->close();
+      return;
+    }
+    dialog->HexaColorPicker1->setCurrentColor(pick);
+    pick_shown = d.wait_until(shows_pick, 10000);
+    if (end == colour_ending::save_default) {
+      dialog->Button4->click();
+      default_shown = d.wait_until(shows_default, 10000);
+    }
+    (end == colour_ending::close ? dialog->Button2 : dialog->Button1)->click();
+  });
+}
+
+}  // namespace
+
 // "Setup color" of a mobile beacon's menu opens the colour dialog on that device: while it
 // is open the map shows the colour being picked; "Save and close" keeps it (also in the
 // settings file), "Close" puts the saved colour back and "Default" gives the device's default.
+// The program starts on the settings an earlier run saved with a colour of the device; once
+// the default is chosen, the next start must not bring the old colour back.
 TEST(journey, the_device_colour_dialog_previews_saves_closes_and_defaults) {
-  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+  constexpr int kRovik = 7;
+  constexpr int64_t kSavedBefore = 0x00AA00;
+  journey::run_options o;
+  o.settings_lines = {"device7_rovik_color= " + std::to_string(kSavedBefore)};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     ASSERT_TRUE(connected(d));
-    constexpr int kRovik = 7;
     ASSERT_TRUE(d.wait_until([&] { return d.device_ready(kRovik) && d.device(kRovik)->active; }, 30000));
     vz::list_map_view_devices map_devices(&vz::robots_list);
     const auto map_colour = [&]() -> int64_t {
       vz::map_device_state st;
       return map_devices.device_state(kRovik, st) ? int64_t(st.map_colour) : -1;
     };
+    // The colour the settings file holds for the address, as a start reads it; -1: none.
     const auto saved_colour = [&]() -> int64_t {
       vz::global_params p;
-      if (!vz::load_global_params(p, vz::global_params_path(), false)) return -1;
+      if (!vz::load_global_params(p, vz::global_params_path(), false)) return -2;
       vz::rovik_record* slot = p.rovik_settings_slot(kRovik);
-      return slot ? int64_t(uint32_t(slot->colour)) : -1;
+      return slot && slot->colour_loaded ? int64_t(uint32_t(slot->colour)) : -1;
     };
+    EXPECT_EQ(map_colour(), kSavedBefore) << "the colour of the earlier run shows from the start";
+    EXPECT_TRUE(d.device(kRovik)->custom_colour_set);
     // The default follows the device's rows (its ultrasound frequency, read in the meantime).
     const auto default_colour = [&] { return int64_t(d.device(kRovik)->default_colour()); };
 
-    enum class ending { save, close, save_default };
+    using ending = colour_ending;
     struct colour_case {
       const char* name;
       QColor pick;
       ending end;
       int64_t shown_after;  // -1: the device's default colour
       bool custom_after;
-      int64_t in_file;      // the settings file's colour of the address afterwards
+      int64_t in_file;      // the settings file's colour of the address afterwards; -1: none
     };
     const colour_case cases[] = {
         {"save and close keeps the pick", QColor(0, 0, 170), ending::save, 0xAA0000, true, 0xAA0000},
         {"close puts the saved colour back", QColor(0, 170, 0), ending::close, 0xAA0000, true, 0xAA0000},
-        {"default then save gives the default", QColor(170, 0, 0), ending::save_default, -1, false, 0xAA0000},
+        // The next start reads no colour of the address, so it shows the default too.
+        {"default then save gives the default", QColor(170, 0, 0), ending::save_default, -1, false, -1},
     };
     for (const colour_case& c : cases) {
       SCOPED_TRACE(c.name);
       const int64_t picked = int64_t(vz::tcolor_of(c.pick));
       bool previewed = false, default_previewed = false;
-      QTimer::singleShot(100, [&] {
-        vz::Tmy_color_dialog_form* dialog = vz::my_color_dialog_form();
-        if (!d.wait_until([&] { return dialog && dialog->isVisible(); }, 10000)) {
-          if (QWidget* other = QApplication::activeModalWidget()) other->close();
-          return;
-        }
-        dialog->HexaColorPicker1->setCurrentColor(c.pick);
-        previewed = d.wait_until([&] { return map_colour() == picked; }, 10000);
-        if (c.end == ending::save_default) {
-          dialog->Button4->click();
-          default_previewed = d.wait_until([&] { return map_colour() == default_colour(); }, 10000);
-        }
-        (c.end == ending::close ? dialog->Button2 : dialog->Button1)->click();
-      });
+      // The dialog's Default is the device's default as the menu opened it: on a loaded
+      // machine the rows it follows may still be read while the dialog is open.
+      const int64_t default_at_open = default_colour();
+      answer_colour_dialog(
+          d, c.pick, c.end, [&] { return map_colour() == picked; }, previewed,
+          [&] { return map_colour() == default_at_open; }, default_previewed);
       ASSERT_TRUE(trigger_popup_item(d, kRovik, "Setup color"));
       EXPECT_TRUE(previewed) << "the map shows the pick while the dialog is open";
       if (c.end == ending::save_default) {
-        EXPECT_TRUE(default_previewed) << "and the default once chosen";
+        EXPECT_TRUE(default_previewed) << "and the default once chosen: the map shows " << map_colour()
+                                       << ", the default was " << default_at_open << " and is "
+                                       << default_colour();
       }
       EXPECT_EQ(map_colour(), c.shown_after < 0 ? default_colour() : c.shown_after);
       EXPECT_EQ(d.device(kRovik)->custom_colour_set, c.custom_after);
       EXPECT_EQ(saved_colour(), c.in_file);
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A robot's "Setup color", from the menu its item on the map opens: the robot takes the
+// colour (previewed while the dialog is open, kept in its settings slot), and so do the
+// track dots of the beacon it carries and, while that beacon works in a pair, of its
+// partner; no other device's dots change.
+TEST(journey, a_robots_colour_recolours_the_tracks_of_its_beacon_and_of_the_paired_beacon) {
+  constexpr int kRobot = 9, kPartner = 7, kOther = 4;
+  constexpr uint32_t kPlanted = 0x123456, kRobotGreen = 0x00FF00;
+  journey::run_options o;
+  o.devsim_args = {"--type",   "48",          "--fw",     "8.66.0",      "--device", "3:56:8.66.0",
+                   "--device", "4:57:8.66.0", "--device", "7:57:8.66.0", "--device", "9:57:8.66.0",
+                   "--robot",  "9"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    vz::trobot_vodudoduz_parameters_robot* robot = d.devices().robot_record(kRobot);
+    ASSERT_NE(robot, nullptr);
+    ASSERT_TRUE(d.wait_until([&] {
+      return d.device_ready(kRobot) && d.device_ready(kPartner) && robot->active;
+    }, 30000));
+    ASSERT_NE(robot->rows.address_of_rovik_on_robot, nullptr);
+    ASSERT_EQ(robot->rows.address_of_rovik_on_robot->value(), kRobot) << "the robot rides on beacon " << kRobot;
+    vz::trobot_map_view* view = vz::current_map_view();
+    ASSERT_NE(view, nullptr);
+    vz::tdrawitem_dotted_path* track = view->track_path(0);
+    ASSERT_NE(track, nullptr);
+    const auto robot_slot_colour = [&]() -> int64_t {
+      vz::global_params p;
+      if (!vz::load_global_params(p, vz::global_params_path(), false)) return -2;
+      vz::robot_record* slot = p.robot_settings_slot(kRobot);
+      return slot && slot->loaded ? int64_t(uint32_t(slot->colour)) : -1;
+    };
+    const auto pair_up = [&](bool paired) {
+      vz::trobot_vodudoduz_parameters& beacon = *d.device(kRobot);
+      beacon.rows.pairing_mode->set_value(paired ? 1 : 0);
+      beacon.rows.pairing_mode->set_modified_as(false, false);
+      beacon.rows.address_of_paired_rovik->set_value(kPartner);
+      beacon.rows.address_of_paired_rovik->set_modified_as(false, false);
+    };
+
+    using ending = colour_ending;
+    struct robot_case {
+      const char* name;
+      bool paired;
+      QColor pick;
+      ending end;
+      uint32_t robot_after;  // the robot's colour afterwards, and its slot's
+      bool partner_takes_it;
+    };
+    const robot_case cases[] = {
+        {"paired: both tracks take the pick", true, QColor(0, 0, 170), ending::save, 0xAA0000, true},
+        {"close changes nothing", true, QColor(0, 170, 170), ending::close, 0xAA0000, false},
+        {"not paired: the carried beacon's track alone", false, QColor(170, 0, 0), ending::save, 0x0000AA, false},
+        {"default then save: green on both", true, QColor(170, 170, 0), ending::save_default, kRobotGreen, true},
+    };
+    for (const robot_case& c : cases) {
+      SCOPED_TRACE(c.name);
+      pair_up(c.paired);
+      const vz::track_dot* carried = track->add_dot(kRobot, {1, 1, 0}, kPlanted, 999, vz::kDotNormal, -1, 0, 0, 0, 0);
+      const vz::track_dot* partner = track->add_dot(kPartner, {2, 1, 0}, kPlanted, 999, vz::kDotNormal, -1, 0, 0, 0, 0);
+      const vz::track_dot* other = track->add_dot(kOther, {3, 1, 0}, kPlanted, 999, vz::kDotNormal, -1, 0, 0, 0, 0);
+      ASSERT_TRUE(carried && partner && other);
+      const uint32_t before = robot->robot_colour();
+      const uint32_t picked = vz::tcolor_of(c.pick);
+      bool previewed = false, default_previewed = false;
+      answer_colour_dialog(
+          d, c.pick, c.end, [&] { return robot->robot_colour() == picked; }, previewed,
+          [&] { return robot->robot_colour() == kRobotGreen; }, default_previewed);
+      // The robot's item on the map opens its menu as a right press on the robot does.
+      view->links().actions->open_robot_popup(kRobot, 40, 40);
+      QMenu* menu = nullptr;
+      ASSERT_TRUE(d.wait_until([&] { return (menu = shown_menu("buttons_popup_menu")) != nullptr; }, 5000));
+      QAction* item = action_named(*menu, "Setup color");
+      ASSERT_NE(item, nullptr);
+      // The menu closes itself when the dialog takes over, and goes with its close.
+      const QPointer<QMenu> open_menu(menu);
+      item->trigger();
+      if (open_menu) open_menu->close();
+      EXPECT_TRUE(previewed) << "the robot shows the pick while the dialog is open";
+      if (c.end == ending::save_default) {
+        EXPECT_TRUE(default_previewed) << "and its default green once chosen";
+      }
+      const uint32_t shown = c.end == ending::close ? before : c.robot_after;
+      EXPECT_EQ(robot->robot_colour(), shown);
+      EXPECT_EQ(robot_slot_colour(), int64_t(c.robot_after));
+      EXPECT_EQ(carried->colour, c.end == ending::close ? kPlanted : shown) << "the carried beacon's dots";
+      EXPECT_EQ(partner->colour, c.partner_takes_it ? shown : kPlanted) << "the partner's dots";
+      EXPECT_EQ(other->colour, kPlanted) << "another device's dots";
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A LIDARs unit on the port: its state answers carry twelve distances, which the map lists
+// (devsim's are 500 mm and up, 10 mm apart, the second with a failed status).
+TEST(journey, a_lidar_unit_on_the_port_has_its_readings_listed_on_the_map) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "55", "--fw", "8.66.0", "--imu-motion", "0"};
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.device(0) && d.device(0)->active && d.device(0)->type_code == 55; }, 30000))
+        << d.status_text(0).toStdString();
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    vz::status_overlay_source& overlays = *form->links().overlays;
+    std::array<int32_t, 12> distance{};
+    std::array<int, 12> status{};
+    ASSERT_TRUE(d.wait_until([&] { return overlays.lidar_readings(distance, status) && distance[0] >= 500; }, 30000))
+        << "the map lists the unit's readings once its state was read";
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(distance[size_t(i)], 500 + 10 * i);
+      EXPECT_LT(distance[size_t(i)], 510 + 10 * i);
+      EXPECT_EQ(status[size_t(i)], i == 1 ? 1 : 0);
     }
   });
   EXPECT_EQ(rc, 0);
@@ -941,6 +1094,39 @@ TEST(journey, a_log_to_play_goes_to_the_device_as_the_players_device_log_records
       EXPECT_EQ(parts[i].substr(parts[i].size() - tail.size()), tail) << i << ": " << parts[i];
     }
     for (const auto& m : d.map_window()->message_texts(true)) EXPECT_EQ(m.find("Not sent"), std::string::npos) << m;
+
+    // The upload's dialog opens where its last file was chosen: a log chosen from another
+    // folder, then the dialog opened again there (and cancelled: nothing more is sent).
+    const std::string elsewhere = vz::logs_folder() + "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(path, elsewhere + "play_me_too.csv");
+    const auto answer_next_dialog = [&](const std::string& choose, QString& opened_in) {
+      QTimer::singleShot(100, [&d, choose, &opened_in] {
+        QFileDialog* dialog = nullptr;
+        d.wait_until([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 10000);
+        if (!dialog) return;
+        opened_in = dialog->directory().absolutePath();
+        if (choose.empty()) return dialog->reject();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open) return dialog->reject();
+        name->setText(QString::fromStdString(choose));
+        open->click();
+      });
+    };
+    const auto folder_of = [](const std::string& p) { return QDir(QString::fromStdString(p)).absolutePath().toStdString(); };
+    QString first, second;
+    const size_t before_elsewhere = d.devsim_writes().size();
+    answer_next_dialog(elsewhere + "play_me_too.csv", first);
+    ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
+    EXPECT_EQ(first.toStdString(), folder_of(vz::logs_folder())) << "where the last file was chosen";
+    EXPECT_TRUE(d.wait_until([&] { return d.devsim_writes().find(key, before_elsewhere) != std::string::npos; }, 15000))
+        << "the log chosen elsewhere is sent";
+    d.run_for(500);
+    answer_next_dialog("", second);
+    ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
+    EXPECT_EQ(second.toStdString(), folder_of(elsewhere));
   });
   EXPECT_EQ(rc, 0);
 }

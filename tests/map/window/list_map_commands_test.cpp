@@ -171,11 +171,13 @@ TEST_F(list_map_commands_test, popup_facts_of_device_0_and_of_an_unknown_address
 TEST_F(list_map_commands_test, colour_and_name_of_a_mobile_beacon) {
   confirmed(12, kRovikType);
   uint32_t colour = 0, default_colour = 0;
-  ASSERT_TRUE(commands.device_colour(12, colour, default_colour));
-  EXPECT_EQ(commands.set_device_colour(12, 0x123456, false), 0x123456u);
-  ASSERT_TRUE(commands.device_colour(12, colour, default_colour));
+  ASSERT_TRUE(commands.device_colour(12, false, colour, default_colour));
+  const stored_colour picked = commands.set_device_colour(12, false, 0x123456, false);
+  EXPECT_EQ(picked.colour, 0x123456u);
+  EXPECT_EQ(picked.dot_addresses, std::vector<uint8_t>{12});
+  ASSERT_TRUE(commands.device_colour(12, false, colour, default_colour));
   EXPECT_EQ(colour, 0x123456u);
-  EXPECT_EQ(commands.set_device_colour(12, 0x123456, true), default_colour);  // the default again
+  EXPECT_EQ(commands.set_device_colour(12, false, 0x123456, true).colour, default_colour);  // the default again
   commands.set_device_name(12, "front");
   EXPECT_EQ(commands.device_name(12), "front");
 }
