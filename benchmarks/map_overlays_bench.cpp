@@ -18,6 +18,10 @@
 //                          axes, the advanced cells and the clock line
 //   goal_frame_with_table  the same with the largest distance table (15 x 15 cells) and the
 //                          five-channel panel
+//   goal_frame_growing     goal_frame with a few new track dots in every frame, as positions
+//                          arrive on a live map
+//   goal_frame_every_dot   goal_frame drawing every track dot in every frame, as a frame of a
+//                          moving view does (no dots kept from the frame before)
 //
 // Aims: the overlays cost well under a millisecond a frame at the map's highest refresh rate
 // (100 frames a second, 10 ms a frame); the whole goal frame under 8 ms.
@@ -116,9 +120,17 @@ struct window_fixture {
   QImage picture;
 };
 
-void run(benchmark::State& state, bool advanced, bool tables, bool cells = true, bool goal_scene = false) {
+// How the goal scene's track changes between frames.
+enum class track_frames { still, growing, every_dot };
+
+void run(benchmark::State& state, bool advanced, bool tables, bool cells = true, bool goal_scene = false,
+         track_frames track = track_frames::still) {
   window_fixture f(advanced, tables, cells, goal_scene);
+  vz::tdrawitem_dotted_path* path = goal_scene ? f.view.track_path(0) : nullptr;
+  if (path && track == track_frames::every_dot) path->reuse_drawn_dots = false;
+  benchscene::frame_dots new_dots;
   for (auto _ : state) {
+    if (path && track == track_frames::growing) new_dots.add(*path);
     QPainter p(&f.picture);
     f.form->paint_map(p);
     benchmark::DoNotOptimize(f.picture.constBits());
@@ -191,8 +203,12 @@ BENCHMARK(data_to_paint)->ArgsProduct({{10, 60}, {0, 1}})->Iterations(60)->UseMa
 
 void goal_frame(benchmark::State& state) { run(state, true, false, true, true); }
 void goal_frame_with_table(benchmark::State& state) { run(state, true, true, true, true); }
+void goal_frame_growing(benchmark::State& state) { run(state, true, false, true, true, track_frames::growing); }
+void goal_frame_every_dot(benchmark::State& state) { run(state, true, false, true, true, track_frames::every_dot); }
 BENCHMARK(goal_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(goal_frame_with_table)->Unit(benchmark::kMillisecond);
+BENCHMARK(goal_frame_growing)->Unit(benchmark::kMillisecond);
+BENCHMARK(goal_frame_every_dot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -51,6 +51,19 @@ inline void place_devices_at_random(vz::trobot_map_view& view, int first, int la
   }
 }
 
+// The new dots of one frame of a live map: a few positions arrive between two frames, over
+// the goal tracks' area.
+struct frame_dots {
+  static constexpr int kPerFrame = 4;
+  std::mt19937 rng{9};
+  std::uniform_real_distribution<double> dx{-9.5, 9.5}, dy{-5, 5};
+  void add(vz::tdrawitem_dotted_path& tracks) {
+    for (int i = 0; i < kPerFrame; ++i)
+      tracks.add_dot(uint8_t(i), {dx(rng), dy(rng), 0}, 0xFF0000 + uint32_t(i) * 0x100, 999, 0, -1,
+                     vz::kDotUltrasoundLayer, 0, 0, 0);
+  }
+};
+
 // The live tracks of a full map: 50,000 dots of 40 mobile devices at seeded random places
 // of a 19 x 10 m area (a view's own first path is where the position updates put theirs).
 // The dots stay for the whole run only if the settings' dots_timeout is long enough.

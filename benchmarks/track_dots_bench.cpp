@@ -1,6 +1,7 @@
 // The track-dot path: adding a dot under the path's lock (aim ≥ 1M dots/s, also once the
 // ring is full and every dot makes room by dropping its oldest), and drawing 50,000 live
-// dots in the halo and main passes at full HD (aim ≤ 2 ms).
+// dots in the halo and main passes at full HD (aim ≤ 2 ms): with nothing new, with a few
+// new dots in every frame, and every dot drawn anew.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -31,20 +32,28 @@ void BM_add_dot(benchmark::State& state) {
 // A ring that keeps growing, and a small one that is full almost at once.
 BENCHMARK(BM_add_dot)->Arg(int(vz::tdrawitem_dotted_path::kDefaultMaxDots))->Arg(1024);
 
+// range(0): 0 nothing changes between frames; 1 a few new dots come in every frame; 2 every
+// dot is drawn in every frame, as when the view moves.
 void BM_draw_50k_dots(benchmark::State& state) {
   vz::plain_track_dot_host host;
   vz::tdrawitem_dotted_path path(nullptr, host);
   benchscene::add_goal_tracks(path);
+  const bool growing = state.range(0) == 1;
+  path.reuse_drawn_dots = state.range(0) != 2;
+  benchscene::frame_dots new_dots;
   vz::taffine_transform_screen t;
   t.set_scale(100);
   t.set_offset({-kWidth / 2.0, kHeight / 2.0, 0});  // the origin at the middle of the panel
   vz::tbmp_buf buf(kWidth, kHeight);
   buf.set_clip(kWidth, kHeight);
   vz::map_canvas canvas(buf, t, kWidth, kHeight);
-  for (auto _ : state) path.draw(canvas, 0);
+  for (auto _ : state) {
+    if (growing) new_dots.add(path);
+    path.draw(canvas, 0);
+  }
   state.SetItemsProcessed(state.iterations() * 50000);
 }
-BENCHMARK(BM_draw_50k_dots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_50k_dots)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

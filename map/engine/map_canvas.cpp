@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "map/engine/disc_layer.h"
 #include "map/engine/pixel_round.h"
 #include "map/engine/view_plane_ops.h"
 
@@ -180,14 +181,7 @@ const int32_t* map_canvas::disc_spans(int r) {
   } else {
     disc_spans_radius_ = r;
   }
-  // Half-widths of the rows j = 0..r: the largest w with w² + j² ≤ r² + 1, at most r.
-  const int64_t limit = int64_t(r) * r + 1;
-  spans->assign(size_t(r) + 1, 0);
-  int64_t w = r;
-  for (int64_t j = 0; j <= r; ++j) {
-    while (w > 0 && w * w + j * j > limit) --w;
-    (*spans)[size_t(j)] = int32_t(w);
-  }
+  disc_half_widths(r, *spans);
   return spans->data();
 }
 

@@ -62,6 +62,7 @@ bool tflexible_dots_buffer::match(int64_t time_ms, const tvector_3d& smoothed) {
     s.matched = true;
     if (coloured) s.dot->colour = kMatchedColour;
     blend_from(i);
+    note_dots_changed_in_place();
     read_pos_ = (i + 1) % n;
     return true;
   }

@@ -1,6 +1,7 @@
 #include "map/view/track_dots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -21,8 +22,15 @@ constexpr double kSmallScale = 0.4;
 constexpr double kBaseRadiusPx = 0.02 * 128;
 constexpr double kLabelDropPx = 0.08 * 128;
 constexpr uint32_t kPrefetchSteps = 12;
+// The most heights a layer of dots is kept for (each is asked of the floors every frame).
+constexpr size_t kLayerMaxHeights = 64;
+
+// Bumped by note_dots_changed_in_place: a layer drawn before it shows dots as they were.
+std::atomic<uint64_t> dots_edited_in_place{0};
 
 }  // namespace
+
+void note_dots_changed_in_place() { dots_edited_in_place.fetch_add(1, std::memory_order_relaxed); }
 
 double plain_track_dot_host::dot_clock_now() { return mono_now(); }
 
@@ -60,9 +68,12 @@ track_dot* tdrawitem_dotted_path::add_dot(uint8_t source, const tvector_3d& posi
     if (records_[after].expires <= now || records_.size() - free_.size() >= max_dots_) {
       at = after;
       host_.forget_dot(records_[at].source, &records_[at]);
+      // A dot that was live when the layer was last drawn may be in it.
+      if (records_[at].expires > layer_drawn_at_) layer_valid_ = false;
     }
   }
   if (at == kNone) at = link_new_record();
+  ++layer_added_;
   newest_ = at;
   track_dot& d = records_[at];
   d.source = source;
@@ -118,6 +129,7 @@ void tdrawitem_dotted_path::clear_locked() {
     first_seen_.fill(0);
   }
   last_stamped_.fill(0);
+  layer_valid_ = false;
   each_dot([&](track_dot& d) { host_.forget_dot(d.source, &d); });
   records_.clear();
   free_.clear();
@@ -133,6 +145,7 @@ void tdrawitem_dotted_path::clear() {
 void tdrawitem_dotted_path::expire_source_dots(int32_t id) {
   const double now = host_.dot_clock_now();
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   each_dot([&](track_dot& d) {
     if (d.kind != kDotRemoved && d.label == id) d.expires = now + 2.0;
   });
@@ -141,6 +154,7 @@ void tdrawitem_dotted_path::expire_source_dots(int32_t id) {
 void tdrawitem_dotted_path::limit_dot_lifetime(uint8_t source, double seconds) {
   const double limit = host_.dot_clock_now() + seconds;
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   each_dot([&](track_dot& d) {
     if ((source == 0 || d.source == source) && d.expires > limit) d.expires = limit;
   });
@@ -148,6 +162,7 @@ void tdrawitem_dotted_path::limit_dot_lifetime(uint8_t source, double seconds) {
 
 void tdrawitem_dotted_path::set_source_colour(uint8_t source, color_t colour) {
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   each_dot([&](track_dot& d) {
     if (d.source == source) d.colour = colour;
   });
@@ -155,6 +170,7 @@ void tdrawitem_dotted_path::set_source_colour(uint8_t source, color_t colour) {
 
 void tdrawitem_dotted_path::hide_source_dots(uint8_t source) {
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   first_seen_[source] = last_stamped_[source] = 0;
   each_dot([&](track_dot& d) {
     if (d.source == source) d.kind = kDotRemoved;
@@ -164,6 +180,7 @@ void tdrawitem_dotted_path::hide_source_dots(uint8_t source) {
 void tdrawitem_dotted_path::hide_dots_near(uint8_t source, const tvector_3d& point, double radius, double margin) {
   const double reach = radius + margin;
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   each_dot([&](track_dot& d) {
     if (d.source != source || d.kind == kDotRemoved) return;
     const double dx = d.position.x - point.x, dy = d.position.y - point.y;
@@ -173,11 +190,13 @@ void tdrawitem_dotted_path::hide_dots_near(uint8_t source, const tvector_3d& poi
 
 void tdrawitem_dotted_path::flag_all_dots(int32_t mask) {
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   each_dot([&](track_dot& d) { d.flags |= mask; });
 }
 
 void tdrawitem_dotted_path::remove_flagged_dots(int32_t mask) {
   std::lock_guard lock(lock_);
+  layer_valid_ = false;
   if (newest_ == kNone) return;
   std::vector<uint32_t> doomed;
   for (uint32_t i = 0; i < records_.size(); ++i)
@@ -215,6 +234,7 @@ void tdrawitem_dotted_path::retake_dot(track_dot& dot, const tvector_3d& positio
   const double now = host_.dot_clock_now();
   std::lock_guard lock(lock_);
   if (dot.freed) return;
+  layer_valid_ = false;
   dot.position = position;
   dot.animation_end = 0;
   dot.expires = now + seconds;
@@ -235,6 +255,7 @@ bool tdrawitem_dotted_path::move_fix_dot(uint8_t source, uint64_t fix_time, cons
     if (d.fix_time == fix_time) {
       d.position = position;
       d.animation_end = 0;
+      layer_valid_ = false;
       return true;
     }
     if (d.fix_time < fix_time) break;
@@ -351,9 +372,6 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   std::lock_guard lock(lock_);
   if (newest_ == kNone) return;
   const bool live = drawing_live_locked(tick);
-  int32_t last_z_mm = INT32_MIN;
-  double last_z = std::numeric_limits<double>::quiet_NaN();
-  bool last_z_shown = true;
   if (g.us_fallback_stamp && live)
     for (size_t a = 0; a < first_seen_.size(); ++a)
       if (first_seen_[a] != 0) stamp_pass_locked(uint8_t(a), tick);
@@ -387,104 +405,203 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   // Discs go straight into the canvas's batches: the halos, then the dots with the places
   // where a label comes between them. The other dot forms keep the dots for a second walk.
   const bool discs = dot_mode && !square_dots;
-  halo_batch_.clear();
-  disc_batch_.clear();
-  labels_.clear();
+  const layer_view view{scale,
+                        project.offset_x,
+                        project.offset_y,
+                        project.y_factor,
+                        r,
+                        timeout,
+                        background,
+                        mode,
+                        canvas.buf.width(),
+                        canvas.buf.height(),
+                        fade_by_age,
+                        g.layers_us_fallback,
+                        g.post_head_imu_dots,
+                        g.postproc_keeps_imu_track,
+                        g.fusion_restored_as_real};
+  const bool layer_usable = reuse_drawn_dots && discs && project.plain;
+  // The heights the floors were asked about in this frame, with their answers.
+  std::vector<std::pair<int32_t, bool>> heights;
+  // Whether the layer of the last frames still shows every dot it holds as this frame
+  // would: then only the dots added since are walked.
+  bool extend = layer_usable && layer_valid_ && view == layer_view_ && now < layer_until_ &&
+                layer_edits_ == dots_edited_in_place.load(std::memory_order_relaxed) &&
+                layer_.buffer_takes_plainly(canvas.buf);
+  if (extend) {
+    for (const auto& [source, on] : layer_sources_) {
+      const bool now_on = host_.track_shown(source);
+      shown[source] = int8_t(now_on ? 1 : 0);
+      if (now_on != on) extend = false;
+    }
+    for (const auto& [z_mm, on] : layer_heights_)
+      if (host_.z_visible(z_mm) != on) extend = false;
+    if (extend) heights = layer_heights_;
+  }
   // One walk from the newest dot back collects what is drawn; the halos go down first,
-  // then the dots over them.
-  shown_dots_.clear();
-  uint32_t at = newest_;
-  const size_t count = records_.size();
-  for (size_t n = 0; n < count; ++n, at = records_[at].prev) {
-    // Each step waits for the record's link; records are mostly linked in index order, so
-    // the ones a few steps back are fetched ahead while this one is read.
-    if (count > kPrefetchSteps) {
-      const track_dot& ahead = records_[at >= kPrefetchSteps ? at - kPrefetchSteps : at + count - kPrefetchSteps];
-      const char* bytes = reinterpret_cast<const char*>(&ahead);
-      __builtin_prefetch(bytes);
-      __builtin_prefetch(bytes + 64);
-    }
-    track_dot& d = records_[at];
-    if (d.expires <= now) break;
-    double a = 1;
-    if (fade_by_age && timeout > 0) {
-      if (d.created < window_start) break;
-      const double s = d.created - window_start;
-      if (s < 2) a = s / 2;
-    }
-    const double e = d.expires - now;
-    if (e < 2) a = std::min(a, e / 2);
-    if (d.fade_in > 0) {
-      const double t = now - d.created;
-      if (t < d.fade_in)
-        a = std::min(a, t / d.fade_in);
-      else
-        d.fade_in = 0;
-    }
-    if (d.kind == kDotRemoved) continue;
-    if (d.animation_end != 0 && d.animation_end < now) {
-      d.animation_end = 0;
-      d.position = d.target;
-    }
-    tvector_3d p = d.position;
-    if (d.animation_end != 0) {
-      const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
-      p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
-    }
-    if (!(d.flags & kDotAlwaysShown)) {
-      int8_t& s = shown[d.source];
-      if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
-      if (!s) continue;
-      bool visible = true;
-      if ((d.flags & kDotInertialLayer) && inertial_hidden) visible = false;
-      if ((d.flags & kDotUltrasoundLayer) && ultrasound_hidden) visible = false;
-      // A hidden ultrasound dot comes back while the device's inertial track is missing.
-      if (!visible && (d.flags & kDotUltrasoundLayer) && g.layers_us_fallback) {
-        if (g.us_fallback_stamp) {
-          visible = d.flags & kDotFallbackStamp;
-        } else {
-          int8_t& f = fallback[d.source];
-          if (f < 0)
-            f = (g.us_fallback_no_rhu ? track_silent(d.source, tick) : !host_.track_fix_fresh(d.source)) ? 1 : 0;
-          visible = f != 0;
+  // then the dots over them. It tells whether what it drew may be kept, and until when.
+  bool keepable = true, cut_short = false;
+  double until = std::numeric_limits<double>::infinity();
+  auto walk = [&](size_t steps) {
+    halo_batch_.clear();
+    disc_batch_.clear();
+    labels_.clear();
+    shown_dots_.clear();
+    keepable = true;
+    cut_short = false;
+    until = std::numeric_limits<double>::infinity();
+    int32_t last_z_mm = INT32_MIN;
+    double last_z = std::numeric_limits<double>::quiet_NaN();
+    bool last_z_shown = true;
+    uint32_t at = newest_;
+    const size_t count = records_.size();
+    walked_ = 0;
+    for (size_t n = 0; n < steps; ++n, at = records_[at].prev, walked_ = n) {
+      // Each step waits for the record's link; records are mostly linked in index order, so
+      // the ones a few steps back are fetched ahead while this one is read.
+      if (count > kPrefetchSteps) {
+        const track_dot& ahead = records_[at >= kPrefetchSteps ? at - kPrefetchSteps : at + count - kPrefetchSteps];
+        const char* bytes = reinterpret_cast<const char*>(&ahead);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+      }
+      track_dot& d = records_[at];
+      if (d.expires <= now) {
+        cut_short = true;
+        break;
+      }
+      // From here on the dot fades out, and then ends the walk.
+      until = std::min(until, d.expires - 2);
+      double a = 1;
+      if (fade_by_age && timeout > 0) {
+        if (d.created < window_start) {
+          cut_short = true;
+          break;
+        }
+        until = std::min(until, d.created + timeout - 2);
+        const double s = d.created - window_start;
+        if (s < 2) a = s / 2;
+      }
+      const double e = d.expires - now;
+      if (e < 2) a = std::min(a, e / 2);
+      if (d.fade_in > 0) {
+        const double t = now - d.created;
+        if (t < d.fade_in)
+          a = std::min(a, t / d.fade_in);
+        else
+          d.fade_in = 0;
+      }
+      if (d.kind == kDotRemoved) continue;
+      if (d.animation_end != 0 && d.animation_end < now) {
+        d.animation_end = 0;
+        d.position = d.target;
+      }
+      tvector_3d p = d.position;
+      if (d.animation_end != 0) {
+        const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
+        p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
+      }
+      if (!(d.flags & kDotAlwaysShown)) {
+        int8_t& s = shown[d.source];
+        if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
+        if (!s) continue;
+        bool visible = true;
+        if ((d.flags & kDotInertialLayer) && inertial_hidden) visible = false;
+        if ((d.flags & kDotUltrasoundLayer) && ultrasound_hidden) visible = false;
+        // A hidden ultrasound dot comes back while the device's inertial track is missing.
+        if (!visible && (d.flags & kDotUltrasoundLayer) && g.layers_us_fallback) {
+          // The live tracks decide from frame to frame.
+          keepable = false;
+          if (g.us_fallback_stamp) {
+            visible = d.flags & kDotFallbackStamp;
+          } else {
+            int8_t& f = fallback[d.source];
+            if (f < 0)
+              f = (g.us_fallback_no_rhu ? track_silent(d.source, tick) : !host_.track_fix_fresh(d.source)) ? 1 : 0;
+            visible = f != 0;
+          }
+        }
+        if (g.post_head_imu_dots && postproc_check && (d.flags & kDotInertialLayer) &&
+            (!(d.flags & kDotRestored) || g.fusion_restored_as_real) && d.fix_time != 0) {
+          keepable = false;
+          postproc_entry& pe = postproc[d.source];
+          if (pe.known < 0)
+            pe.known =
+                postproc_on && g.rhu_layers_view == 1 && host_.post_processed_track(d.source, pe.newest) ? 1 : 0;
+          if (pe.known)
+            visible = d.fix_time > pe.newest || (g.erase_only_covered && !host_.fix_buffer_covers(d.source, d.fix_time));
+          else
+            visible = g.erase_only_covered && postproc_on;
+        }
+        if (!visible) continue;
+      }
+      // Tracks keep their height for long stretches: the floors are asked once per height.
+      if (p.z != last_z) {
+        last_z = p.z;
+        const int32_t z_mm = int32_t(std::lround(p.z * 1000));
+        if (z_mm != last_z_mm) {
+          last_z_mm = z_mm;
+          last_z_shown = host_.z_visible(z_mm);
+          if (std::none_of(heights.begin(), heights.end(), [&](const auto& h) { return h.first == z_mm; })) {
+            if (heights.size() < kLayerMaxHeights) heights.push_back({z_mm, last_z_shown});
+            else keepable = false;
+          }
         }
       }
-      if (g.post_head_imu_dots && postproc_check && (d.flags & kDotInertialLayer) &&
-          (!(d.flags & kDotRestored) || g.fusion_restored_as_real) && d.fix_time != 0) {
-        postproc_entry& pe = postproc[d.source];
-        if (pe.known < 0)
-          pe.known = postproc_on && g.rhu_layers_view == 1 && host_.post_processed_track(d.source, pe.newest) ? 1 : 0;
-        if (pe.known)
-          visible = d.fix_time > pe.newest || (g.erase_only_covered && !host_.fix_buffer_covers(d.source, d.fix_time));
-        else
-          visible = g.erase_only_covered && postproc_on;
+      if (!last_z_shown) continue;
+      color_t colour = d.colour;
+      if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
+      float radius = d.size > 0 ? d.size : float(r);  // metres
+      if (d.kind == kDotSmall) radius *= float(kSmallScale);
+      const pixel_point px = project(p);
+      const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
+      // A fading or moving dot looks different in the next frame; a label is text.
+      if (a < 1 || d.animation_end != 0 || label) keepable = false;
+      if (discs) {
+        if (low_contrast(colour))
+          halo_batch_.push_back({px.x, px.y, canvas.pixels_of(radius * kHaloScale), halo_pixel(colour)});
+        disc_batch_.push_back({px.x, px.y, canvas.pixels_of(radius), color_to_dib(colour)});
+        if (label) labels_.push_back({disc_batch_.size(), d.label, p});
+        continue;
       }
-      if (!visible) continue;
+      shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
     }
-    // Tracks keep their height for long stretches: the floors are asked once per height.
-    if (p.z != last_z) {
-      last_z = p.z;
-      const int32_t z_mm = int32_t(std::lround(p.z * 1000));
-      if (z_mm != last_z_mm) {
-        last_z_mm = z_mm;
-        last_z_shown = host_.z_visible(z_mm);
-      }
-    }
-    if (!last_z_shown) continue;
-    color_t colour = d.colour;
-    if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
-    float radius = d.size > 0 ? d.size : float(r);  // metres
-    if (d.kind == kDotSmall) radius *= float(kSmallScale);
-    const pixel_point px = project(p);
-    const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
-    if (discs) {
-      if (low_contrast(colour))
-        halo_batch_.push_back({px.x, px.y, canvas.pixels_of(radius * kHaloScale), halo_pixel(colour)});
-      disc_batch_.push_back({px.x, px.y, canvas.pixels_of(radius), color_to_dib(colour)});
-      if (label) labels_.push_back({disc_batch_.size(), d.label, p});
-      continue;
-    }
-    shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
+  };
+  // The layer takes the walk's discs under what it holds and goes onto the frame.
+  auto into_layer = [&]() {
+    layer_.put_under(halo_batch_, disc_layer::kHalo);
+    layer_.put_under(disc_batch_, disc_layer::kDisc);
+    if (!layer_.buffer_takes_plainly(canvas.buf)) return false;
+    layer_.draw_onto(canvas.buf);
+    layer_valid_ = true;
+    layer_drawn_at_ = now;
+    layer_view_ = view;
+    layer_added_ = 0;
+    layer_until_ = std::min(layer_until_, until);
+    layer_heights_ = heights;
+    layer_sources_.clear();
+    for (size_t s = 0; s < shown.size(); ++s)
+      if (shown[s] >= 0) layer_sources_.push_back({uint8_t(s), shown[s] != 0});
+    return true;
+  };
+  if (extend) {
+    walk(std::min(layer_added_, records_.size()));
+    last_view_ = view;
+    if (keepable && !cut_short && into_layer()) return;
+    heights.clear();
+  }
+  layer_valid_ = false;
+  walk(records_.size());
+  // A layer is started on the second frame of one view, not while the view moves.
+  const bool start_layer = layer_usable && keepable && view == last_view_ &&
+                           halo_batch_.size() + disc_batch_.size() >= kLayerMinDots;
+  last_view_ = view;
+  if (start_layer) {
+    layer_.reset(canvas.buf.width(), canvas.buf.height());
+    layer_until_ = std::numeric_limits<double>::infinity();
+    layer_edits_ = dots_edited_in_place.load(std::memory_order_relaxed);
+    if (into_layer()) return;
+    layer_valid_ = false;
   }
   auto draw_label = [&](int32_t label, const tvector_3d& world) {
     canvas.text_at_aligned({world.x, world.y - kLabelDropPx / scale, world.z}, std::to_string(label), 0, 0, 0, 1);

@@ -18,6 +18,7 @@
 
 #include "base/util/colors.h"
 #include "base/util/vector_3d.h"
+#include "map/engine/disc_layer.h"
 #include "map/engine/drawitem.h"
 #include "map/engine/map_canvas.h"
 
@@ -112,6 +113,10 @@ class plain_track_dot_host : public track_dot_host {
   void forget_dot(uint8_t, const track_dot*) override {}
 };
 
+// Code that moves or recolours dots through the records add_dot hands out says so here:
+// every path then draws all its dots afresh on its next frame.
+void note_dots_changed_in_place();
+
 class tdrawitem_dotted_path : public tdrawitem {
  public:
   static constexpr size_t kDefaultMaxDots = 65536;
@@ -154,6 +159,9 @@ class tdrawitem_dotted_path : public tdrawitem {
   // The dot added last, or none.
   const track_dot* newest_dot();
   size_t max_dots() const { return max_dots_; }
+  // The dots the last frame walked: all of the track's live ones, or only those added since
+  // the frame before when it drew from its kept layer.
+  size_t dots_walked_last_frame() const { return walked_; }
 
   bool visible_flag = true;
   bool dot_mode = true;     // discs; off: one pixel a dot
@@ -163,6 +171,13 @@ class tdrawitem_dotted_path : public tdrawitem {
   double toolbar_dot_size = 0;
   // Milliseconds of the restored-dot search window.
   int32_t fill_max_gap_ms = 500, fill_wait_ms = 18;
+  // A large track keeps the discs drawn in a layer of their own while only new dots come
+  // and nothing else changes (view, settings, filters, clock past a fade), and draws only
+  // the new ones into it; off, every frame draws every dot.
+  bool reuse_drawn_dots = true;
+  // The fewest discs a frame keeps in the layer: below, drawing them costs less than
+  // copying the layer onto the frame.
+  static constexpr size_t kLayerMinDots = 2048;
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -205,6 +220,33 @@ class tdrawitem_dotted_path : public tdrawitem {
     tvector_3d world;
   };
   std::vector<shown_dot> shown_dots_;
+
+  // The layer of discs of the last frames and what it was drawn for. The track may only have
+  // grown since: layer_added_ dots, the newest ones, are not in it yet.
+  struct layer_view {
+    double scale = 0, offset_x = 0, offset_y = 0, y_factor = 0, radius = 0, timeout = 0;
+    color_t background = 0;
+    int mode = 0, width = 0, height = 0;
+    bool fade_by_age = false, us_fallback = false, post_head_imu = false, postproc_keeps = false,
+         restored_as_real = false;
+    bool operator==(const layer_view&) const = default;
+  };
+  disc_layer layer_;
+  bool layer_valid_ = false;
+  layer_view layer_view_;
+  size_t layer_added_ = 0;
+  // The path clock from which a dot in the layer would look different (a fade begins, a dot
+  // expires or leaves the track window).
+  double layer_until_ = 0;
+  double layer_drawn_at_ = 0;  // the path clock of the layer's last frame
+  uint64_t layer_edits_ = 0;  // note_dots_changed_in_place's count when it was drawn
+  // The answers of the host its dots were drawn with: per source shown, per height visible.
+  std::vector<std::pair<uint8_t, bool>> layer_sources_;
+  std::vector<std::pair<int32_t, bool>> layer_heights_;
+  // The view of the last frame drawn, kept or not: a layer is started only on the second
+  // frame of one view, so a pan or a zoom never pays for one.
+  layer_view last_view_;
+  size_t walked_ = 0;
 
   void clear_locked();
   color_t contrasted(color_t colour, color_t background);

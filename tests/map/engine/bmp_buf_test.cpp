@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -312,6 +313,25 @@ TEST(Fill, WholeOrTopLeftAndTheLabelsGo) {
   EXPECT_EQ(b.get_pixel(3, 2), kRedPixel);
   EXPECT_EQ(b.get_pixel(4, 2), kWhite);
   EXPECT_EQ(b.last_fill_colour(), kRedPixel);
+}
+
+// A frame-sized buffer is filled past the caches: every row from its first pixel to its
+// last, whatever the row's alignment, and nothing beyond the area.
+TEST(Fill, AFrameSizedAreaIsFilledExactly) {
+  testsupport::qt_gui_app();
+  struct row {
+    int width, height, fill_w, fill_h;
+  } rows[] = {{1024, 1024, 0, 0}, {1921, 1083, 0, 0}, {1923, 1080, 1001, 1079}, {2000, 900, 1999, 600}};
+  for (const row& r : rows) {
+    tbmp_buf b(r.width, r.height);
+    for (int y = 0; y < r.height; ++y) std::fill_n(b.row_pixels(y), r.width, kWhite);
+    b.fill(r.fill_w, r.fill_h, kRedPixel);
+    const int w = r.fill_w > 0 ? r.fill_w : r.width, h = r.fill_h > 0 ? r.fill_h : r.height;
+    size_t wrong = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) wrong += b.row_pixels(y)[x] != (x < w && y < h ? kRedPixel : kWhite);
+    EXPECT_EQ(wrong, 0u) << r.width << " x " << r.height << ", filled " << w << " x " << h;
+  }
 }
 
 TEST(Sprites, KeyColourAndEdges) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -338,6 +340,171 @@ TEST_F(TrackDots, ThePostProcessedTrackDecidesOverInertialDots) {
     path.clear();
     path.add_dot(8, {0, 0, 0}, 0xFF0000, 10, 0, -1, vz::kDotInertialLayer, 0, r.fix_time, 0);
     EXPECT_EQ(drawn_pixels() > 0, r.drawn) << r.name;
+  }
+}
+
+// ---- Large tracks drawn from a kept layer ----
+
+// A host whose view of the track the steps below change: the clock, the track window, the
+// background, the hidden devices and the floor shown.
+struct layer_host : vz::track_dot_host {
+  double now = 1.7e9;
+  double timeout = 0;
+  vz::color_t background = 0xFFFFFF;
+  std::set<uint8_t> hidden;
+  bool floor_shown = true;
+  double dot_clock_now() override { return now; }
+  bool track_shown(uint8_t s) override { return !hidden.count(s); }
+  int track_mode() override { return 0; }
+  vz::color_t background_colour() override { return background; }
+  double dots_timeout() override { return timeout; }
+  void forget_dot(uint8_t, const track_dot*) override {}
+  bool z_visible(int32_t) override { return floor_shown; }
+};
+
+// Two paths given the same dots, one keeping its drawn dots between frames and one drawing
+// every dot in every frame, each over the same patterned picture.
+struct layer_pair {
+  static constexpr int kW = 320, kH = 240;
+  layer_host host;
+  tdrawitem_dotted_path kept{nullptr, host}, fresh{nullptr, host};
+  vz::taffine_transform_screen t;
+  vz::tbmp_buf kept_buf{kW, kH}, fresh_buf{kW, kH};
+  std::mt19937 rng{11};
+  layer_pair() {
+    fresh.reuse_drawn_dots = false;
+    t.set_scale(100);
+    t.set_offset({-kW / 2.0, kH / 2.0, 0});
+    kept_buf.set_clip(kW, kH);
+    fresh_buf.set_clip(kW, kH);
+  }
+  // Dots of a few devices spread over the picture and a little past its edges.
+  void add(int n, int32_t lifetime = 999, int32_t label = -1, uint32_t colour = 0xFF0000) {
+    std::uniform_real_distribution<double> x(-1.65, 1.65), y(-1.25, 1.25);
+    for (int i = 0; i < n; ++i) {
+      const vz::tvector_3d p{x(rng), y(rng), 0};
+      const uint8_t source = uint8_t(1 + i % 5);
+      const vz::color_t c = colour + uint32_t(i % 5) * 0x2000;
+      kept.add_dot(source, p, c, lifetime, vz::kDotNormal, label, 0, 0, 0, 0);
+      fresh.add_dot(source, p, c, lifetime, vz::kDotNormal, label, 0, 0, 0, 0);
+    }
+  }
+  static void draw(tdrawitem_dotted_path& path, vz::tbmp_buf& buf, const vz::taffine_transform_screen& t) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) buf.row_pixels(y)[x] = 0xFF000000u | uint32_t(x * 0x010203 + y * 0x030100);
+    vz::map_canvas canvas(buf, t, kW, kH);
+    path.draw(canvas, 0);
+  }
+  // Draws a frame of both; the number of pixels that differ.
+  int frame() {
+    draw(kept, kept_buf, t);
+    draw(fresh, fresh_buf, t);
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) differ += kept_buf.row_pixels(y)[x] != fresh_buf.row_pixels(y)[x];
+    return differ;
+  }
+};
+
+TEST(TrackDotLayer, KeepsThePixelsOfAFullDrawWhileDotsComeAndTheViewChanges) {
+  testsupport::qt_gui_app();
+  vz::set_global_params_defaults();
+  layer_pair f;
+  f.add(3000);
+  struct step {
+    const char* name;
+    std::function<void(layer_pair&)> change;
+    // Dots the first frame after the change walks on the kept path (-1: every live dot).
+    int walked_first;
+    // Dots the third frame walks: 0 once it draws from the layer again.
+    int walked_third;
+  };
+  constexpr int kFullWalk = -1;
+  const step steps[] = {
+      {"a first frame", [](layer_pair&) {}, -1, 0},
+      {"new dots", [](layer_pair& p) { p.add(40); }, 40, 0},
+      {"one new dot", [](layer_pair& p) { p.add(1); }, 1, 0},
+      {"a pan", [](layer_pair& p) { p.t.set_offset({-150, 110, 0}); }, -1, 0},
+      {"a zoom", [](layer_pair& p) { p.t.set_scale(130); }, -1, 0},
+      {"new dots after the zoom", [](layer_pair& p) { p.add(25); }, 25, 0},
+      {"a dark background: the old dots get halos", [](layer_pair& p) { p.host.background = 0x101010; }, -1, 0},
+      {"bright new dots over the halos", [](layer_pair& p) { p.add(60, 999, -1, 0x00FFFF); }, 60, 0},
+      {"the white background again: the bright dots get halos", [](layer_pair& p) { p.host.background = 0xFFFFFF; },
+       -1, 0},
+      {"new dots under the halos", [](layer_pair& p) { p.add(60, 999, -1, 0x0000FF); }, 60, 0},
+      {"a device's colour",
+       [](layer_pair& p) {
+         p.kept.set_source_colour(2, 0x00A000);
+         p.fresh.set_source_colour(2, 0x00A000);
+       },
+       -1, 0},
+      {"a device hidden", [](layer_pair& p) { p.host.hidden = {3}; }, -1, 0},
+      {"the floor hidden", [](layer_pair& p) { p.host.floor_shown = false; }, -1, kFullWalk},
+      {"the floor shown", [](layer_pair& p) { p.host.floor_shown = true; }, -1, 0},
+      {"a dot moved in place",
+       [](layer_pair& p) {
+         for (tdrawitem_dotted_path* path : {&p.kept, &p.fresh})
+           const_cast<track_dot*>(path->newest_dot())->position = {0.1, 0.1, 0};
+         vz::note_dots_changed_in_place();
+       },
+       -1, 0},
+      {"a labelled dot", [](layer_pair& p) { p.add(1, 999, 7); }, -1, kFullWalk},
+      {"the labelled dot's device removed",
+       [](layer_pair& p) {
+         p.kept.hide_source_dots(1);
+         p.fresh.hide_source_dots(1);
+         p.host.hidden.clear();
+       },
+       -1, 0},
+      {"a track window that fades the oldest dots",
+       [](layer_pair& p) {
+         p.host.timeout = 20;
+         p.host.now += 18.5;
+         p.kept.fade_by_age = p.fresh.fade_by_age = true;
+       },
+       -1, kFullWalk},
+      {"the window long enough again", [](layer_pair& p) { p.host.timeout = 1000; }, -1, 0},
+      {"a short-lived dot", [](layer_pair& p) { p.add(1, 5); }, 1, 0},
+      {"its end of life fading in", [](layer_pair& p) { p.host.now += 3.5; }, -1, kFullWalk},
+      // A newest dot that expired ends the walk: nothing older shows.
+      {"it expired", [](layer_pair& p) { p.host.now += 2; }, 0, 0},
+      {"new dots over the expired one", [](layer_pair& p) { p.add(30); }, 30, 30},
+  };
+  for (const step& s : steps) {
+    s.change(f);
+    EXPECT_EQ(f.frame(), 0) << s.name << ": the first frame";
+    if (s.walked_first >= 0) EXPECT_EQ(f.kept.dots_walked_last_frame(), size_t(s.walked_first)) << s.name;
+    EXPECT_EQ(f.frame(), 0) << s.name << ": the second frame";
+    EXPECT_EQ(f.frame(), 0) << s.name << ": the third frame";
+    if (s.walked_third == kFullWalk)
+      EXPECT_GT(f.kept.dots_walked_last_frame(), 2000u) << s.name << ": nothing kept";
+    else
+      EXPECT_EQ(f.kept.dots_walked_last_frame(), size_t(s.walked_third)) << s.name << ": the third frame";
+  }
+}
+
+TEST(TrackDotLayer, ASmallTrackOrAShadedBufferIsDrawnDotByDot) {
+  testsupport::qt_gui_app();
+  vz::set_global_params_defaults();
+  struct row {
+    const char* name;
+    int dots;
+    bool fade;
+  } rows[] = {{"below the layer's least", int(tdrawitem_dotted_path::kLayerMinDots) - 1, false},
+              {"a buffer shading its hits", 3000, true}};
+  for (const row& r : rows) {
+    layer_pair f;
+    f.add(r.dots);
+    if (r.fade) {
+      // The dots' own colour is the one the fade shades: every hit changes the picture.
+      f.kept_buf.fade_on(50, 0xFF0000, 0xFFFFFF);
+      f.fresh_buf.fade_on(50, 0xFF0000, 0xFFFFFF);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+      if (r.fade) f.kept_buf.clear_fade_if_on(), f.fresh_buf.clear_fade_if_on();
+      EXPECT_EQ(f.frame(), 0) << r.name << " frame " << frame;
+    }
+    EXPECT_GE(f.kept.dots_walked_last_frame(), size_t(r.dots) - 1) << r.name;
   }
 }
 
