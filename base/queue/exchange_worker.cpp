@@ -1,4 +1,5 @@
 #include "base/queue/exchange_worker.h"
+#include "base/queue/hand_back_carrier.h"
 #include "base/queue/standing_exchange.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -38,7 +40,23 @@ std::atomic<exchange_worker::state*>& worker_in_service() {
 // queue has said otherwise, someone may want the link: nothing waits.
 std::atomic<bool> carrier_running{false};
 std::atomic<bool> link_wanted{true};
+// The GUI thread's next clock tick and its display frame (steady clock, nanoseconds); no
+// tick told: none, and no frame: every hand-back goes at once.
+std::atomic<int64_t> next_tick_ns{INT64_MAX};
+std::atomic<int64_t> frame_ns{0};
+// A tick that comes within a frame takes what waits. One that is overdue by more than a
+// frame was told before a stop that did not say so, and is not waited for.
+bool tick_within_frame(std::chrono::steady_clock::time_point now) {
+  const int64_t next = next_tick_ns.load(), frame = frame_ns.load();
+  if (next == INT64_MAX || frame <= 0) return false;
+  const int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  return next - at <= frame && at - next <= frame;
+}
 bool hand_back_waits_for_tick() { return carrier_running.load() && !link_wanted.load(); }
+// The same for a hand-back that may wait up to a frame.
+bool hand_back_waits_for_frame_tick() {
+  return !link_wanted.load() && (carrier_running.load() || tick_within_frame(std::chrono::steady_clock::now()));
+}
 }  // namespace
 
 
@@ -106,6 +124,12 @@ struct exchange_worker::state {
   long standing_runs = 0;
 
   bool exchanging() const { return running > 0 || !jobs.empty() || standing_busy; }
+  // The spell over which hand-backs that nothing waits for are gathered: the display
+  // frame the GUI thread told, else the standing call's.
+  clock::duration frame() const {
+    const int64_t told = frame_ns.load();
+    return told > 0 ? std::chrono::duration_cast<clock::duration>(std::chrono::nanoseconds(told)) : gather;
+  }
   bool standing_due_at(clock::time_point t) const { return standing && queue_idle && t >= next_run; }
   // Posts a drain of what waits, unless one is posted. Under m.
   void post_drain_locked() {
@@ -202,8 +226,24 @@ void exchange_worker::state::loop() {
       std::lock_guard<std::mutex> l(m);
       --running;
       if (begun) done.push_back({std::move(j.then), true});
+      const bool waited_for = !after.empty();
       after_calls_locked();
       post = app && !done.empty() && !drain_posted && !hand_back_waits_for_tick();
+      // Nothing waits for what the call left: it goes back with the frame's other answers.
+      // Not while the call stands: its beat waits for the queue to turn idle, which the
+      // accounting makes it.
+      if (post && !waited_for && !standing && !link_wanted.load()) {
+        const clock::time_point now = clock::now();
+        const clock::duration spell = frame();
+        if (hand_back_waits_for_frame_tick()) {
+          post = false;
+        } else if (now - last_gathered_post < spell) {
+          post = false;
+          if (gather_due == clock::time_point::max()) gather_due = last_gathered_post + spell;
+        } else {
+          last_gathered_post = now;
+        }
+      }
       drain_posted = drain_posted || post;
       if (post) gather_due = clock::time_point::max();
     }
@@ -235,7 +275,12 @@ void exchange_worker::state::run_standing(std::unique_lock<std::mutex>& l) {
   if (done.empty() || drain_posted) return;
   // A look that waited for the run, or a queue that has work, takes it at once; otherwise
   // what the runs left goes back once per gathering spell.
-  if (waited_for || !queue_idle || link_wanted.load() || now - last_gathered_post >= gather) {
+  if (waited_for || !queue_idle || link_wanted.load()) {
+    last_gathered_post = now;
+    post_drain_locked();
+  } else if (hand_back_waits_for_frame_tick()) {
+    // The GUI thread's clock ticks within the frame and takes it then.
+  } else if (now - last_gathered_post >= gather) {
     last_gathered_post = now;
     post_drain_locked();
   } else if (gather_due == clock::time_point::max()) {
@@ -286,6 +331,16 @@ void exchange_worker::state::send_waiting() {
 
 void exchange_hand_back_carrier(bool running) {
   if (carrier_running.exchange(running) != running && !running) exchange_worker::state::send_waiting();
+}
+
+void exchange_hand_back_next_tick(std::chrono::steady_clock::time_point next,
+                                  std::chrono::steady_clock::duration frame) {
+  const int64_t at = next == std::chrono::steady_clock::time_point::max()
+                         ? INT64_MAX
+                         : std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+  frame_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(frame).count());
+  // No clock left to tick: what was left for one goes now.
+  if (next_tick_ns.exchange(at) != INT64_MAX && at == INT64_MAX) exchange_worker::state::send_waiting();
 }
 
 void exchange_link_wanted(bool wanted) {

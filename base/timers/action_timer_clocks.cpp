@@ -3,9 +3,12 @@
 #include <QDebug>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "base/queue/exchange_worker.h"
+#include "base/queue/hand_back_carrier.h"
+#include "base/settings/global_params.h"
 #include "base/state/global_state.h"
 
 namespace vz {
@@ -59,6 +62,18 @@ void action_timer_clocks::tell_carrier() {
   exchange_hand_back_carrier(std::any_of(clocks_.begin(), clocks_.end(), [](const QTimer* t) {
     return t->isActive() && t->interval() <= kCarrierIntervalMs;
   }));
+  // Every tick takes what waits first thing, so the soonest one can carry a hand-back that
+  // nothing waits for, when it comes within the map's frame.
+  int soonest_ms = -1;
+  for (const QTimer* t : clocks_) {
+    const int left = t->isActive() ? t->remainingTime() : -1;
+    if (left >= 0 && (soonest_ms < 0 || left < soonest_ms)) soonest_ms = left;
+  }
+  using clock = std::chrono::steady_clock;
+  const int rate = std::clamp(int(gparams().map_refresh_rate), 1, 100);
+  const clock::time_point next =
+      soonest_ms < 0 ? clock::time_point::max() : clock::now() + std::chrono::milliseconds(soonest_ms);
+  exchange_hand_back_next_tick(next, std::chrono::microseconds(1000000 / rate));
 }
 
 void action_timer_clocks::start() {

@@ -125,3 +125,62 @@ TEST(stream_cast, a_large_networks_beacon_list_goes_as_whole_packets_of_sixteen)
     EXPECT_EQ(distances[4], 1 + 6 * std::min(c.beacons, 8) + 7);
   }
 }
+
+// The map a site's modem holds: submaps 1, 2, ... of four beacons each, in the order listed,
+// their existence bits set in the masks block and no others, each beacon a member once, and
+// its location block in its submap where the stream's beacon list places it.
+TEST(stream_cast, a_mapped_networks_beacons_are_members_of_submaps_of_four_where_the_stream_places_them) {
+  constexpr uint16_t kMasks = 0x5001, kSubmapBase = 0x6000, kLocation = 0x5003;
+  const int cases[] = {1, 4, 5, 40, 249};
+  for (const int beacons : cases) {
+    SCOPED_TRACE(beacons);
+    sim_network net;
+    net.add_device(254, of_type(23));  // the mobile beacon: no member
+    for (int a = 1; a <= beacons; ++a) net.add_device(uint8_t(a), of_type(22));
+    const stream_cast cast = cast_of(net);
+    lay_beacon_submaps(net, cast);
+
+    const int submaps = (beacons + 3) / 4;
+    const std::vector<uint8_t> masks = net.modem().read(kMasks, 0, 1, 128);
+    for (int n = 0; n < 256; ++n)
+      EXPECT_EQ((masks[32 + n / 8] >> (n % 8)) & 1, n >= 1 && n <= submaps ? 1 : 0) << "submap " << n;
+
+    // Where the stream's beacon list puts each beacon, in centimetres.
+    stream_source source(all_stream_kinds(), cast);
+    std::vector<std::vector<int16_t>> placed(256);
+    for (size_t k = 0; k < source.beacon_packets(); ++k) {
+      const std::vector<uint8_t> packet = source.next(stream_kind::beacons);
+      for (size_t i = 0; i < packet[kPayload]; ++i) {
+        const uint8_t* b = packet.data() + kPayload + 1 + 8 * i;
+        for (int axis = 0; axis < 3; ++axis) placed[b[0]].push_back(int16_t(b[1 + 2 * axis] | b[2 + 2 * axis] << 8));
+      }
+    }
+    std::vector<int> member_of(256, 0);
+    for (int n = 1; n <= submaps; ++n) {
+      const std::vector<uint8_t> block = net.modem().read(uint16_t(kSubmapBase + n), 0, 1, 100);
+      EXPECT_EQ(block[68] | block[69] << 8, 10000) << "submap " << n << " is level";
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t address = block[3 + k];
+        if (address == 0) {
+          EXPECT_GT(4 * (n - 1) + k, beacons - 1) << "an empty member slot before the last submap";
+          continue;
+        }
+        EXPECT_EQ(address, 4 * (n - 1) + k + 1);
+        EXPECT_EQ(member_of[address]++, 0) << "beacon " << int(address) << " twice";
+        const std::vector<uint8_t> at = net.device(address)->read(kLocation, 0, uint8_t(n), 32);
+        EXPECT_EQ(at[12], n);
+        ASSERT_EQ(placed[address].size(), 3u) << "beacon " << int(address) << " not streamed";
+        for (int axis = 0; axis < 3; ++axis) {
+          const int32_t device_mm = int32_t(at[4 * axis] | at[4 * axis + 1] << 8 | at[4 * axis + 2] << 16 |
+                                            uint32_t(at[4 * axis + 3]) << 24);
+          const int32_t member_mm = int32_t(at[13 + 4 * axis] | at[14 + 4 * axis] << 8 | at[15 + 4 * axis] << 16 |
+                                            uint32_t(at[16 + 4 * axis]) << 24);
+          EXPECT_EQ(device_mm / 10, placed[address][size_t(axis)]) << "beacon " << int(address) << " axis " << axis;
+          EXPECT_EQ(member_mm, device_mm);
+        }
+      }
+    }
+    for (int a = 1; a <= beacons; ++a) EXPECT_EQ(member_of[size_t(a)], 1) << "beacon " << a;
+    EXPECT_EQ(member_of[254], 0);
+  }
+}

@@ -295,6 +295,50 @@ TEST(journey, the_quality_threshold_and_the_hold_decide_what_the_streamed_beacon
   EXPECT_EQ(rc, 0);
 }
 
+// A larger site whose modem holds its map: 40 beacons in ten submaps of four, their list
+// streamed as three packets of at most 16 beacons in turn. Every beacon comes on the map at
+// the place the stream gives it, not only those of one packet, and the map read from the
+// modem holds each beacon once.
+TEST(journey, every_beacon_of_a_mapped_network_stands_on_the_map_where_the_stream_places_it) {
+  constexpr int kFirst = 2, kBeacons = 40;
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0"};
+  for (int a = kFirst; a < kFirst + kBeacons; ++a) o.devsim_args << "--device" << QString("%1:56:8.66.0").arg(a);
+  o.devsim_args << "--device" << "250:57:8.66.0" << "--device" << "251:57:8.66.0" << "--submaps"
+                << "--stream" << "positions,beacons,telemetry";
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 60000));
+    const auto members = [] {
+      std::vector<int> seen(256, 0);
+      for (int32_t i = 0; i < vz::main_submaps().count(); ++i)
+        for (const vz::tsubmap_member& m : vz::main_submaps().at(i)->members()) ++seen[m.address];
+      return seen;
+    };
+    const auto all_members = [&] {
+      const std::vector<int> seen = members();
+      for (int a = kFirst; a < kFirst + kBeacons; ++a)
+        if (seen[size_t(a)] != 1) return false;
+      return true;
+    };
+    EXPECT_TRUE(d.wait_until(all_members, 60000)) << "submaps read from the modem: " << vz::main_submaps().count();
+    d.start_stream();
+    const auto missing = [&] {
+      std::string out;
+      for (int a = kFirst; a < kFirst + kBeacons; ++a)
+        if (d.map_item(a).isNull()) out += " " + std::to_string(a);
+      return out;
+    };
+    EXPECT_TRUE(d.wait_until([&] { return missing().empty(); }, 60000)) << "beacons not on the map:" << missing();
+    // The stream's places: the room's corners and wall middles first, then a 16 x 16 lattice.
+    const vz::tvector_3d corner = map_place(kFirst + 2), lattice = map_place(kFirst + 8);
+    EXPECT_NEAR(corner.x, 8.0, 0.01);
+    EXPECT_NEAR(corner.y, 6.0, 0.01);
+    EXPECT_NEAR(lattice.x, 0.25, 0.01);
+    EXPECT_NEAR(lattice.y, 0.18, 0.01);
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 // The writes a map load makes: the modem's router and control blocks and the beacons'
 // settings (the program writes other blocks of the modem on its own meanwhile: its floors
 // table, its clock).

@@ -7,7 +7,7 @@
 //          [--stream KIND[,KIND...]] [--burst] [--stream-times PATH] [--baud RATE]
 //          [--supply ADDR:MILLIVOLTS]... [--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]...
 //          [--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test]
-//          [--robot ADDR]... [--pack-positions] [--imu-fail ADDR]...
+//          [--robot ADDR]... [--pack-positions] [--imu-fail ADDR]... [--submaps]
 //
 // --variant sets the unit's hardware variant byte (0x20: a radio-to-USB unit, an RHU);
 // --device-variant the variant byte of a device listed before it (0x16: a mobile beacon with
@@ -45,6 +45,8 @@
 // through the modem, which the program fetches with its position packs.
 // --pack-positions makes the modem's position packs carry where its listed mobile beacons
 // walk (the stream's circle), so that the map places them with no stream.
+// --submaps gives the modem a map of its listed beacons: submaps 1, 2, ... of four beacons
+// each, in the order listed, every beacon located where the stream places it.
 //
 // Prints "PTY <slave path>" once it serves (and "UDP 127.0.0.1 <port>" with --udp; port 0
 // lets the system choose), then reads control lines on standard input:
@@ -244,7 +246,7 @@ int usage() {
       "[--stream KIND[,KIND...]] [--burst] [--stream-times PATH] [--baud RATE] [--supply ADDR:MILLIVOLTS]... "
       "[--silent ADDR:SECONDS]... [--selftest ADDR:HZ[,HZ...][:16]]... "
       "[--fw-after ADDR:MAJOR.MINOR.BUILD]... [--imu-motion ADDR]... [--radio-test] "
-      "[--robot ADDR]... [--pack-positions] [--imu-fail ADDR]...\n");
+      "[--robot ADDR]... [--pack-positions] [--imu-fail ADDR]... [--submaps]\n");
   return 2;
 }
 
@@ -277,6 +279,7 @@ int main(int argc, char** argv) {
   bool paced = false;
   bool radio_test = false;
   bool pack_positions = false;
+  bool submaps = false;
   std::vector<unsigned> robot_addresses;
   std::vector<unsigned> imu_fail_addresses;
   struct selftest_tone_of {
@@ -413,6 +416,8 @@ int main(int argc, char** argv) {
       radio_test = true;
     } else if (a == "--pack-positions") {
       pack_positions = true;
+    } else if (a == "--submaps") {
+      submaps = true;
     } else if (a == "--imu-fail") {
       // A unit whose state answer reports a failed accelerometer and gyroscope (0: the modem).
       char* end = nullptr;
@@ -452,6 +457,7 @@ int main(int argc, char** argv) {
   }
 
   if (auto* map = net.behaviour<devsim::map_registers>()) map->set_pack_positions(pack_positions);
+  if (submaps) devsim::lay_beacon_submaps(net, devsim::cast_of(net));
   std::vector<std::shared_ptr<devsim::robot_selftest>> robots;
   for (unsigned address : robot_addresses) {
     auto robot = devsim::install_kubrel2_robot(net, uint8_t(address));

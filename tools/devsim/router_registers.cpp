@@ -36,6 +36,14 @@ void router_registers::set_routed_devices(std::vector<list_entry> entries) {
   entries_ = std::move(entries);
 }
 
+void router_registers::locate(sim_device& dev, uint8_t submap, std::vector<uint8_t> block) {
+  block.resize(kLocationLength, 0);
+  block[kLocationSubmap] = submap;
+  dev.set_page(kRegLocation, submap, std::move(block));
+  std::lock_guard<std::mutex> g(lock_);
+  located_.emplace(dev.address(), submap);
+}
+
 std::vector<router_registers::list_entry> router_registers::entries() const {
   {
     std::lock_guard<std::mutex> g(lock_);

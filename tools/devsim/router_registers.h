@@ -29,6 +29,8 @@ class router_registers : public register_behaviour {
   // address, firmware major, minor, type code (bits 0-5), build, hardware code, flags
   // (bit 0 initialised, bit 1 lost: the device stopped answering, bits 3-7 the variant).
   void set_routed_devices(std::vector<list_entry> entries);
+  // Gives a device its location block in a submap, as if the program had written it.
+  void locate(sim_device& dev, uint8_t submap, std::vector<uint8_t> block);
 
   std::optional<std::vector<uint8_t>> read(sim_device& dev, const request_info& rq) override;
   // A device keeps its location block once per submap (byte 12 of the block).

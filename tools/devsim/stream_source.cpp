@@ -7,6 +7,7 @@
 
 #include "tools/devsim/device_registers.h"
 #include "tools/devsim/pty_link.h"
+#include "tools/devsim/router_registers.h"
 #include "tools/devsim/sim_network.h"
 #include "wire/bytes.h"
 #include "wire/crc16.h"
@@ -154,6 +155,40 @@ stream_cast cast_of(sim_network& net) {
   }
   if (cast.mobiles.empty()) cast.mobiles.push_back(listed.front());
   return cast;
+}
+
+void lay_beacon_submaps(sim_network& net, const stream_cast& cast) {
+  // The masks block: the existence bit of submap n is bit n of the 256 bits from byte 32.
+  constexpr uint16_t kRegMasks = 0x5001, kRegSubmapBase = 0x6000;
+  constexpr size_t kMasksLength = 128, kExistenceFrom = 32, kMembers = 4, kSubmapLength = 100;
+  constexpr size_t kFirstMember = 3, kPlaneW = 68;  // data bytes of a submap's block
+  auto* router = net.behaviour<router_registers>();
+  std::vector<uint8_t> masks = net.modem().get_register(kRegMasks);
+  masks.resize(kMasksLength, 0);
+  for (size_t first = 0; first < cast.beacons.size(); first += kMembers) {
+    const size_t number = 1 + first / kMembers;
+    if (number > 254) break;
+    masks[kExistenceFrom + number / 8] |= uint8_t(1u << (number % 8));
+    std::vector<uint8_t> block(kSubmapLength, 0);
+    tessaro::store_le<int16_t>(block.data() + kPlaneW, 10000);  // the plane's quaternion: level
+    for (size_t k = 0; k < kMembers && first + k < cast.beacons.size(); ++k) {
+      const uint8_t address = cast.beacons[first + k];
+      block[kFirstMember + k] = address;
+      sim_device* beacon = net.device(address);
+      if (!router || !beacon) continue;
+      // The location block: the device's place and its place as a member, millimetres.
+      const spot at = spot_of(first + k);
+      std::vector<uint8_t> location(32, 0);
+      for (size_t axis = 0; axis < 3; ++axis) {
+        const int32_t mm = axis == 0 ? at.x_mm : axis == 1 ? at.y_mm : at.z_mm;
+        tessaro::store_le<int32_t>(location.data() + 4 * axis, mm);
+        tessaro::store_le<int32_t>(location.data() + 13 + 4 * axis, mm);
+      }
+      router->locate(*beacon, uint8_t(number), std::move(location));
+    }
+    net.modem().set_register(uint16_t(kRegSubmapBase + number), std::move(block));
+  }
+  net.modem().set_register(kRegMasks, std::move(masks));
 }
 
 stream_source::stream_source(std::vector<stream_kind> kinds, stream_cast cast) : kinds_(std::move(kinds)) {

@@ -87,6 +87,10 @@ struct stream_cast {
 // The cast of a network's own listed devices: its mobile beacons move (failing those, its
 // first device), its beacons stand. A network that lists no device keeps the built-in cast.
 stream_cast cast_of(sim_network& net);
+// Gives the modem a map of the cast's beacons, as a site's modem holds one: submaps 1, 2, ...
+// of four beacons each in the cast's order, and every beacon located in its submap where
+// the stream places it. Without a map the program draws no stationary beacon.
+void lay_beacon_submaps(sim_network& net, const stream_cast& cast);
 
 // Deterministic packets: the same kinds and cast give the same bytes, run after run.
 class stream_source {

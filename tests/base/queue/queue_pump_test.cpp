@@ -22,6 +22,7 @@
 #include "base/queue/async_queue.h"
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
+#include "base/queue/hand_back_carrier.h"
 #include "base/timers/action_timer_clocks.h"
 #include "support/fake_clock.h"
 
@@ -378,8 +379,22 @@ TEST_F(queue_pump_loop, a_hand_back_rides_on_the_fastest_clock_and_each_beat_sta
 }
 
 // A hand-back waiting for the clock's tick goes on at once when someone waits for the link
-// or the clock stops; a hold asked meanwhile runs it first and gets the link.
+// or the clock stops; a hold asked meanwhile runs it first and gets the link. The clock is
+// either one that ticks within a few milliseconds anyway, or any clock whose next tick,
+// as told, comes within the display frame.
 TEST_F(queue_pump_loop, a_hand_back_waits_for_the_tick_only_while_nothing_else_waits_for_the_link) {
+  using steady = std::chrono::steady_clock;
+  struct carrier {
+    const char* what;
+    std::function<void()> start, stop;
+  };
+  const carrier carriers[] = {
+      {"a fast clock", [] { exchange_hand_back_carrier(true); }, [] { exchange_hand_back_carrier(false); }},
+      {"a clock ticking within the frame",
+       [] { exchange_hand_back_next_tick(steady::now() + std::chrono::seconds(1), std::chrono::seconds(2)); },
+       [] { exchange_hand_back_next_tick(steady::time_point::max(), std::chrono::seconds(2)); }},
+  };
+  const carrier* c = nullptr;
   struct row {
     const char* what;
     // Ends the wait; false when what it did failed.
@@ -388,7 +403,7 @@ TEST_F(queue_pump_loop, a_hand_back_waits_for_the_tick_only_while_nothing_else_w
   std::vector<std::unique_ptr<probe>> behind;
   const std::vector<row> rows = {
       {"the clock's tick", [](queue_pump_loop&) { exchange_take_hand_backs(); return true; }},
-      {"the clock stopping", [](queue_pump_loop&) { exchange_hand_back_carrier(false); return true; }},
+      {"the clock stopping", [&c](queue_pump_loop&) { c->stop(); return true; }},
       {"an item queued behind it",
        [&behind](queue_pump_loop& t) {
          behind.push_back(std::make_unique<probe>());
@@ -401,13 +416,17 @@ TEST_F(queue_pump_loop, a_hand_back_waits_for_the_tick_only_while_nothing_else_w
          return held;
        }},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
+  std::vector<std::pair<const carrier*, const row*>> cases;
+  for (const carrier& each : carriers)
+    for (const row& r : rows) cases.emplace_back(&each, &r);
+  for (const auto& [by, r] : cases) {
+    c = by;
+    SCOPED_TRACE(std::string(c->what) + ", ended by " + r->what);
     reset_queue(q);
     log.clear();
     probe p;
     std::shared_ptr<exchange_ticket> call;
-    exchange_hand_back_carrier(true);
+    c->start();
     gate = false;
     add_item(p, "read", [this, &call](probe& item) {
       call = run_exchange([this] { while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
@@ -421,9 +440,10 @@ TEST_F(queue_pump_loop, a_hand_back_waits_for_the_tick_only_while_nothing_else_w
     ASSERT_TRUE(run_until([&call] { return call && call->over(); }));
     run_for(60);
     EXPECT_FALSE(p.done) << "the hand-back did not wait for the tick";
-    EXPECT_TRUE(r.end_wait(*this));
+    EXPECT_TRUE(r->end_wait(*this));
     EXPECT_TRUE(run_until([this] { return logged("finish read"); }, 1000));
-    exchange_hand_back_carrier(false);
+    c->stop();
     reset_queue(q);
   }
+  exchange_hand_back_next_tick(steady::time_point::max(), steady::duration::zero());
 }
