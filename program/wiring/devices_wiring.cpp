@@ -148,8 +148,8 @@ void wire_devices() {
   add_port_health_check(&device_model_modem_watchdog);
   wire_device_model_hooks();
 
-  static list_device_list_view list_view(&robots_list);
-  static list_connection_view connection(&robots_list);
+  static device_list_view_on_device_list list_view(&robots_list);
+  static connection_view_on_device_list connection(&robots_list);
   auto& window = window_links();
   window.devices = &list_view;
   window.connection = &connection;

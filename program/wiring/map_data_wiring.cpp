@@ -58,7 +58,7 @@ check_map_data& checks_map_data() {
 }
 
 map_submaps& map_view_submaps() {
-  static submaps_for_view s(main_submaps());
+  static map_submaps_on_submaps_list s(main_submaps());
   return s;
 }
 
@@ -75,9 +75,9 @@ void plug_map_data_view_links(map_view_links& links) {
 }
 
 void plug_map_data_window_links(map_window_links& links) {
-  static list_map_tables_view tables(&robots_list);
-  static list_submap_rows_view rows(&robots_list, &map_window_form);
-  static list_service_zones_view zones(&robots_list);
+  static map_tables_view_on_device_list tables(&robots_list);
+  static submap_rows_view_on_device_list rows(&robots_list, &map_window_form);
+  static service_zones_view_on_device_list zones(&robots_list);
   links.tables = &tables;
   links.rows = &rows;
   editor_links().service_zones = &zones;

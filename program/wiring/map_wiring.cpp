@@ -213,7 +213,7 @@ class map_startup : public startup_map_steps {
     plug_floors_view_links(p.view->links());
     plug_robots_map_links(p.view->links());
     plug_rovik_pictures(p.view->links());
-    static draw_rules_for_map draw_rules;
+    static map_draw_rules_on_map_window draw_rules;
     p.view->links().draw_rules = &draw_rules;
     static map_position_rules_on_device_records position_rules(&robots_list, &imu_post_processing_running);
     p.view->links().positions = &position_rules;
@@ -251,8 +251,8 @@ class map_startup : public startup_map_steps {
     plug_firmware_window_links(window_links);
     plug_map_device_windows(window_links);
     plug_robot_panels(window_links);
-    static sensors_for_map sensors;
-    static overlays_for_map overlays(&map_window_form, &assistant_track_record_points);
+    static sensor_panel_link_on_device_list sensors;
+    static status_overlay_source_on_map_window overlays(&map_window_form, &assistant_track_record_points);
     window_links.sensors = &sensors;
     window_links.overlays = &overlays;
     window_links.toolbar = &toolbar_;
@@ -318,14 +318,14 @@ class map_startup : public startup_map_steps {
  private:
   list_map_window_devices devices_{&robots_list};
   shell_for_map_window shell_;
-  list_map_view_devices view_devices_{&robots_list};
-  map_window_for_zone_editors zone_links_{&map_window_form, &map_view_made, &robots_list};
+  map_device_list_on_device_list view_devices_{&robots_list};
+  zone_edit_links_on_map_window zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_capture stream_{&robots_list, &clear_commit_countdowns};
   track_curve_source_on_live_tracks curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   map_toolbar_links_on_settings toolbar_{&robots_list, &current_map_view};
   list_map_window_edits edits_{&robots_list};
-  map_window_for_history history_view_{&map_window_form, &map_view_made};
+  map_state_view_on_map_window history_view_{&map_window_form, &map_view_made};
   list_map_window_status status_{&robots_list};
   panel_for_map_window panel_;
 };
@@ -333,17 +333,17 @@ class map_startup : public startup_map_steps {
 }  // namespace
 
 check_window& map_window_checks() {
-  static map_window_for_checks window(&map_window_form);
+  static check_window_on_map_window window(&map_window_form);
   return window;
 }
 
 player_map_window& map_window_for_player() {
-  static map_picture_for_player picture(&map_window_form);
+  static player_map_window_on_map_window picture(&map_window_form);
   return picture;
 }
 
 map_view_link& devices_map_view_link() {
-  static map_window_for_devices link(&map_window_form, &current_map_view);
+  static map_view_link_on_map_window link(&map_window_form, &current_map_view);
   return link;
 }
 
@@ -356,7 +356,7 @@ void wire_map() {
   // dialog is given it when the windows are made.
   static coord_enter_map_on_map_window coordinates(&map_window_form, &map_view_made, main_submaps());
   plug_coord_enter_map(&coordinates);
-  static map_window_for_main window(&map_window_form, &map_view_made, &robots_list);
+  static map_window_view_on_map_window window(&map_window_form, &map_view_made, &robots_list);
   static map_startup startup;
   window_links().map = &window;
   start_links().map = &startup;

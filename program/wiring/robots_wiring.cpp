@@ -93,7 +93,7 @@ void wire_robots() {
 
 void plug_robots_map_links(map_view_links& links) {
   static map_outputs_for_payloads outputs;
-  static heading_payload_for_map heading(&main_stream_processor);
+  static map_heading_source_on_stream_processor heading(&main_stream_processor);
   static robot_payloads_for_map payloads(&robots_list);
   links.outputs = &outputs;
   links.heading = &heading;

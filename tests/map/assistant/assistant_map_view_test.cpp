@@ -36,7 +36,7 @@ class assistant_map_view_test : public ::testing::Test {
   void TearDown() override { drop_abm_assistant(); }
 
   trobot_map_view view;
-  map_view_for_assistant adapter{view};
+  abm_map_view_on_map_view adapter{view};
   tabm_assistant* a = nullptr;
   tabm_beacons_cluster* c = nullptr;
 };

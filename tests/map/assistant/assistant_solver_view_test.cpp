@@ -13,9 +13,9 @@ class assistant_solver_view_test : public maptest::map_view_test {
  protected:
   void SetUp() override {
     make_view();
-    for_assistant = std::make_unique<vz::map_view_for_assistant>(*view);
+    for_assistant = std::make_unique<vz::abm_map_view_on_map_view>(*view);
   }
-  std::unique_ptr<vz::map_view_for_assistant> for_assistant;
+  std::unique_ptr<vz::abm_map_view_on_map_view> for_assistant;
 };
 
 TEST_F(assistant_solver_view_test, a_solved_beacon_takes_its_place_and_glides_there_unless_nearly_there) {

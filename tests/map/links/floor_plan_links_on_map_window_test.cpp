@@ -61,7 +61,7 @@ TEST_F(floor_plans_for_map_test, the_nailed_devices_are_the_active_ones_while_a_
     list.device(d.address)->nailed_to_floorplan = d.nailed;
   }
   tfloors floors;
-  floor_plans_for_window window(floors, &list_of_test);
+  map_floor_plans_on_floors_and_device_list window(floors, &list_of_test);
   EXPECT_EQ(nailed_beacon_addresses(&list), (std::vector<int>{3, 9}));
   EXPECT_EQ(window.nailed_beacons(), (std::vector<int>{3, 9}));
   view_link.shown = false;
@@ -77,7 +77,7 @@ TEST_F(floor_plans_for_map_test, only_a_beacon_address_moves_a_submap_chain) {
   testsupport::quiet_submaps_links submap_links;
   tsubmaps_list submaps;
   submaps.set_links(&submap_links);
-  floor_plan_links_for_map links(&list_of_test, view, submaps);
+  floor_plan_links_on_map_view links(&list_of_test, view, submaps);
   EXPECT_TRUE(links.device_list_exists());
   // A chain move holds the position packs while the submaps settle: the sign that it ran.
   struct shift_case {

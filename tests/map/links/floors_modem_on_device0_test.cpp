@@ -61,7 +61,7 @@ class floors_through_modem : public testsupport::network_test {
 
   double day = 45000;
   tfloors list{[this] { return day; }};
-  floors_modem_for_program modem;
+  floors_modem_on_device0 modem;
   floors_answers answers;
   map_data_link* saved_ = nullptr;
 };

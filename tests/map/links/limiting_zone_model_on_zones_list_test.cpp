@@ -37,14 +37,14 @@ class zones_for_editor_test : public testsupport::network_test {
     network_test::TearDown();
   }
   trobot_map_view view;
-  zones_list_for_editor zones{zones_list(), main_submaps(), &list_of_test, &view_of_test};
+  limiting_zone_model_on_zones_list zones{zones_list(), main_submaps(), &list_of_test, &view_of_test};
 };
 
 }  // namespace
 
 TEST_F(zones_for_editor_test, drawing_and_the_submap_upload_need_an_active_modem) {
   masks_known();
-  map_saver_links_for_program saver(&list_of_test);
+  map_saver_links_on_program saver(&list_of_test);
   struct modem_case {
     uint8_t type;
     bool active;

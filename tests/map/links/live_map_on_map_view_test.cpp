@@ -217,9 +217,10 @@ tstream_process_main* g_processor = nullptr;
 tstream_process_main* the_processor() { return g_processor; }
 
 // The heading payload counts while the processor had it within the last 5 s.
-TEST(heading_payload_for_map, the_processors_imu_lock_record_is_the_heading_while_it_is_fresh) {
+TEST(map_heading_source_on_stream_processor,
+     the_processors_imu_lock_record_is_the_heading_while_it_is_fresh) {
   tstream_process_main processor;
-  heading_payload_for_map heading(&the_processor);
+  map_heading_source_on_stream_processor heading(&the_processor);
   map_heading_payload out;
   EXPECT_FALSE(heading.heading_payload(out)) << "no processor";
   g_processor = &processor;

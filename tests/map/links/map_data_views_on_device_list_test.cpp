@@ -41,8 +41,8 @@ class map_data_views_for_list_test : public testsupport::network_test {
 };
 
 TEST_F(map_data_views_for_list_test, the_table_and_the_buttons_show_over_a_modem_or_a_tarnex) {
-  list_map_tables_view tables(&list_of_test);
-  list_submap_rows_view rows(&list_of_test, &no_window);
+  map_tables_view_on_device_list tables(&list_of_test);
+  submap_rows_view_on_device_list rows(&list_of_test, &no_window);
   struct row {
     const char* name;
     bool list;
@@ -75,7 +75,7 @@ TEST_F(map_data_views_for_list_test, a_zone_edit_reaches_the_modem_and_no_other_
   masks_known();
   main_submaps().select_submap(main_submaps().add_submap(3, false));
   ASSERT_NE(main_submaps().current_submap(), nullptr);
-  list_service_zones_view zones(&list_of_test);
+  service_zones_view_on_device_list zones(&list_of_test);
 
   d0->type_code = kBeaconType;
   size_t since = sim.net.request_count();

@@ -117,7 +117,7 @@ class modem_for_map_test : public testsupport::network_test {
   maptest::fake_devices devices;
   maptest::fake_submaps view_submaps;
   map_modem_on_device0 modem{&list_of_test};
-  map_window_for_devices answers{&no_form, &the_view};
+  map_view_link_on_map_window answers{&no_form, &the_view};
   std::unique_ptr<trobot_map_view> view;
 };
 
