@@ -26,7 +26,7 @@ struct plan_view : map_view_stand_in {
   bool floor_plan_shown() override { return shown; }
 };
 
-class floor_plans_for_map_test : public ::testing::Test {
+class floor_plan_links_on_map_view_test : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::qt_app();
@@ -50,7 +50,7 @@ class floor_plans_for_map_test : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(floor_plans_for_map_test, the_nailed_devices_are_the_active_ones_while_a_plan_shows) {
+TEST_F(floor_plan_links_on_map_view_test, the_nailed_devices_are_the_active_ones_while_a_plan_shows) {
   struct device_case {
     int address;
     bool active, nailed;
@@ -72,7 +72,7 @@ TEST_F(floor_plans_for_map_test, the_nailed_devices_are_the_active_ones_while_a_
   EXPECT_TRUE(nailed_beacon_addresses(nullptr).empty());
 }
 
-TEST_F(floor_plans_for_map_test, only_a_beacon_address_moves_a_submap_chain) {
+TEST_F(floor_plan_links_on_map_view_test, only_a_beacon_address_moves_a_submap_chain) {
   trobot_map_view view;
   testsupport::quiet_submaps_links submap_links;
   tsubmaps_list submaps;

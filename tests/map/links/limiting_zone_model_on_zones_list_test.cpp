@@ -25,7 +25,7 @@ constexpr uint8_t kRovikType = 31;
 trobot_map_view* g_view = nullptr;
 trobot_map_view* view_of_test() { return g_view; }
 
-class zones_for_editor_test : public testsupport::network_test {
+class limiting_zone_model_on_zones_list_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     testsupport::qt_app();
@@ -42,7 +42,7 @@ class zones_for_editor_test : public testsupport::network_test {
 
 }  // namespace
 
-TEST_F(zones_for_editor_test, drawing_and_the_submap_upload_need_an_active_modem) {
+TEST_F(limiting_zone_model_on_zones_list_test, drawing_and_the_submap_upload_need_an_active_modem) {
   masks_known();
   map_saver_links_on_program saver(&list_of_test);
   struct modem_case {
@@ -67,7 +67,8 @@ TEST_F(zones_for_editor_test, drawing_and_the_submap_upload_need_an_active_modem
   saver.upload_submaps(false);  // no list: nothing to send to
 }
 
-TEST_F(zones_for_editor_test, a_bound_device_is_placed_only_as_an_awake_mobile_beacon_on_the_map) {
+TEST_F(limiting_zone_model_on_zones_list_test,
+       a_bound_device_is_placed_only_as_an_awake_mobile_beacon_on_the_map) {
   trobot_vodudoduz_parameters* rovik = confirmed(12, kRovikType);
   rovik->active = true;
   trobot_vodudoduz_parameters* beacon = confirmed(13, kBeaconType);
