@@ -9,8 +9,8 @@
 
 #include "map/data/floors_model.h"
 #include "map/layers/floor_plan_layer.h"
-#include "map/view/map_view_links.h"
 #include "map/links/map_floor_plans_on_floors_list.h"
+#include "map/view/map_view_links.h"
 
 namespace vz {
 

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "app/shell/device_list_for_shell.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
@@ -26,7 +27,6 @@
 #include "live/trackers/recorder.h"
 #include "map/data/range_matrix.h"
 #include "map/links/device_list_link_on_map_window.h"
-#include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 

@@ -10,14 +10,14 @@
 #include "map/data/map_project_file.h"
 #include "map/data/map_state_history.h"
 #include "map/data/submap_model.h"
-#include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
+#include "map/files/map_load.h"
+#include "map/links/limiting_zone_model_on_zones_list.h"
+#include "map/links/limiting_zones_on_program.h"
+#include "map/links/map_saver_links_on_program.h"
 #include "map/view/map_view.h"
 #include "map/window/list_map_file_devices.h"
 #include "map/window/map_file_commands.h"
-#include "map/links/map_saver_links_on_program.h"
-#include "map/links/limiting_zone_model_on_zones_list.h"
-#include "map/links/limiting_zones_on_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -10,9 +10,9 @@
 #include "devices/requests/network_requests.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/data/submap_model.h"
+#include "map/links/map_saver_links_on_program.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "map/links/map_saver_links_on_program.h"
 #include "support/qt_app.h"
 
 using namespace vz;
