@@ -7,11 +7,11 @@
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
+#include "map/tools/assistant_devices.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
-#include "map/tools/assistant_devices.h"
-#include "map/assistant/assistant_map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -1,7 +1,7 @@
 // The assistant's side of the map view on a real view: solved beacons land on their items
 // and glide there, slot items appear, the solver's trial dots go, a cluster's own dots
 // expire, and the located track empties the items' dot buffers but no other path.
-#include "map/assistant/assistant_map_view.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 
 #include "map/view/device_item.h"
 #include "map/view/map_view_fixture.h"

@@ -1,4 +1,4 @@
-#include "map/assistant/assistant_map_view.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 
 #include <mutex>
 

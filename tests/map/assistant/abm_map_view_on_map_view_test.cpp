@@ -1,7 +1,7 @@
 // A cluster turned and reflected on the program's own map view: its beacons' items glide to
 // the new places over the turn's time, the glide marks the cluster as moving for its walk
 // points, and the view's scale sets their density.
-#include "map/assistant/assistant_map_view.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 
 #include <gtest/gtest.h>
 
