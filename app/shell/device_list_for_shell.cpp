@@ -13,7 +13,7 @@
 
 namespace vz {
 
-void list_connection_view::fill_connection(connection_facts& facts) {
+void connection_view_on_device_list::fill_connection(connection_facts& facts) {
   facts.port_open = robot_port_opened() != 0;
   trobots_list* list = list_();
   if (!list) return;
@@ -36,66 +36,67 @@ void list_connection_view::fill_connection(connection_facts& facts) {
   }
 }
 
-bool list_device_list_view::exists() { return list_() != nullptr; }
+bool device_list_view_on_device_list::exists() { return list_() != nullptr; }
 
-void list_device_list_view::update_selected_applicability() {
+void device_list_view_on_device_list::update_selected_applicability() {
   trobots_list* list = list_();
   if (trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr) d->update_applicability();
 }
 
-bool list_device_list_view::high_resolution_mode() { return vz::high_resolution_mode(list_()); }
+bool device_list_view_on_device_list::high_resolution_mode() { return vz::high_resolution_mode(list_()); }
 
-bool list_device_list_view::beacons_autodetect() { return gparams().auto_detecting_beacons; }
+bool device_list_view_on_device_list::beacons_autodetect() { return gparams().auto_detecting_beacons; }
 
-void list_device_list_view::set_beacons_autodetect(bool on) {
+void device_list_view_on_device_list::set_beacons_autodetect(bool on) {
   if (gparams().auto_detecting_beacons == on) return;
   gparams().auto_detecting_beacons = on;
   save_global_params();
 }
 
-void list_device_list_view::relayout_device_buttons() {
+void device_list_view_on_device_list::relayout_device_buttons() {
   if (trobots_list* list = list_()) list->layout_device_buttons(0, true);
 }
 
-bool list_device_list_view::selected_is_robot() {
+bool device_list_view_on_device_list::selected_is_robot() {
   trobots_list* list = list_();
   return list && list->selected_is_robot();
 }
 
-bool list_device_list_view::selected_is_device0() {
+bool device_list_view_on_device_list::selected_is_device0() {
   trobots_list* list = list_();
   return list && list->selected_device() && list->selected_device() == list->device0();
 }
 
-std::optional<uint8_t> list_device_list_view::selected_type_code() {
+std::optional<uint8_t> device_list_view_on_device_list::selected_type_code() {
   trobots_list* list = list_();
   if (!list || !list->selected_device()) return std::nullopt;
   return list->selected_device()->type_code;
 }
 
-bool list_device_list_view::device0_active() {
+bool device_list_view_on_device_list::device0_active() {
   trobots_list* list = list_();
   return list && list->device0() && list->device0()->active;
 }
 
-bool list_device_list_view::device0_link_stale() {
+bool device_list_view_on_device_list::device0_link_stale() {
   trobots_list* list = list_();
   return list && list->device0() && list->device0()->is_link_stale();
 }
 
-bool list_device_list_view::port_opened() { return robot_port_opened() != 0; }
+bool device_list_view_on_device_list::port_opened() { return robot_port_opened() != 0; }
 
-void list_device_list_view::deactivate_all() {
+void device_list_view_on_device_list::deactivate_all() {
   if (trobots_list* list = list_()) list->deactivate_all();
 }
 
-bool list_device_list_view::usb_ports_list_changed() { return kv_ports_list_changed() != 0; }
+bool device_list_view_on_device_list::usb_ports_list_changed() { return kv_ports_list_changed() != 0; }
 
-void list_device_list_view::refresh_ext_usb_units() {
+void device_list_view_on_device_list::refresh_ext_usb_units() {
   if (tport_units* units = port_units()) units->refresh_ext_usb_units();
 }
 
-void list_device_list_view::set_tx_radio_block_policy(bool on, bool persist, const std::string& source) {
+void device_list_view_on_device_list::set_tx_radio_block_policy(bool on, bool persist,
+                                                                const std::string& source) {
   vz::set_tx_radio_block_policy(on, persist, source);
 }
 

@@ -17,18 +17,18 @@ class trobots_list;
 
 // What the connection text says of the units: device 0 on the main port and the units on
 // ports of their own, by their model captions, and whether device 0 is the main modem.
-class list_connection_view final : public connection_view {
+class connection_view_on_device_list final : public connection_view {
  public:
-  explicit list_connection_view(trobots_list* (*list)()) : list_(list) {}
+  explicit connection_view_on_device_list(trobots_list* (*list)()) : list_(list) {}
   void fill_connection(connection_facts& facts) override;
 
  private:
   trobots_list* (*list_)();
 };
 
-class list_device_list_view final : public device_list_view {
+class device_list_view_on_device_list final : public device_list_view {
  public:
-  explicit list_device_list_view(trobots_list* (*list)()) : list_(list), rates_(list) {}
+  explicit device_list_view_on_device_list(trobots_list* (*list)()) : list_(list), rates_(list) {}
   bool exists() override;
   std::optional<int32_t> location_update_mode() override { return rates_.location_update_mode(); }
   void set_system_rate_row(double rate) override { rates_.set_system_rate_row(rate); }

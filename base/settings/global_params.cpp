@@ -74,28 +74,9 @@ bool global_params::post_track_enabled() const {
 
 bool global_params::rovik_only_source_off() const { return !rovik_only_source; }
 
-bool modem_position_usable(const global_params& p, const own_fix_times& fixes, int address, double now) {
-  if (!p.rovik_only_source) return true;
-  if (!p.rovik_only_fallback) return false;
-  const double last = address >= 0 && address < kAddressCount ? fixes.last[size_t(address)] : fixes.latest;
-  if (last <= 0) return true;
-  const double elapsed = now - last;
-  if (elapsed < 0) return true;
-  return elapsed >= double(p.rovik_own_stream_alive_ms) / 86400000.0;
-}
-
 global_params& gparams() {
   static global_params p;
   return p;
-}
-
-own_fix_times& own_fixes() {
-  static own_fix_times f;
-  return f;
-}
-
-bool modem_position_usable(int address) {
-  return modem_position_usable(gparams(), own_fixes(), address, now_local_days());
 }
 
 std::string global_params_path() { return program_file("global_params.ini"); }

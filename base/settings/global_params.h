@@ -101,22 +101,9 @@ struct global_params {
 // "hubrex " and index + 1.
 std::string udp_modem_default_name(int index);
 
-// When each address last sent a usable position of its own, and the latest of any address:
-// day-based date-times, 0 meaning never. Live-data stream processing writes them.
-struct own_fix_times {
-  std::array<double, kAddressCount> last{};
-  double latest = 0;
-};
-
-// Whether a modem-computed position of the address may be used (the beacon's own fixes come
-// first while rovik_only_source is on); `now` is a day-based local date-time.
-bool modem_position_usable(const global_params& p, const own_fix_times& fixes, int address, double now);
-
 // ---- The program's one settings object and its file ----
 
 global_params& gparams();
-own_fix_times& own_fixes();
-bool modem_position_usable(int address);
 
 // Set when the settings file did not exist at start-up (the main window then opens maximised).
 extern bool settings_file_missing;

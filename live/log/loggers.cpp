@@ -18,6 +18,7 @@
 #include "live/live_links.h"
 #include "live/log/tr_diag.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/position_rules.h"
 #include "live/stream/radio_relay.h"
 #include "live/stream/time_sync.h"
 #include "live/trackers/comeback.h"

@@ -5,6 +5,7 @@
 
 #include "base/settings/global_params.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/position_rules.h"
 #include "wire/bytes.h"
 
 namespace vz {

@@ -10,6 +10,7 @@
 #include "live/stream/fix_rate.h"
 #include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/position_rules.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"

@@ -21,6 +21,7 @@
 #include "live/stream/fix_rate.h"
 #include "live/stream/gap_fill.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/position_rules.h"
 #include "live/stream/radio_relay.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
@@ -864,13 +865,12 @@ void tstream_process_main::on_rovik_position(const rovik_coordinates& r, double 
     e.y = r.y_mm / 1000.0;
     e.z = r.z_mm / 1000.0;
     const bool invalid = (r.flags & 1) != 0;
-    const int32_t quality = invalid ? 0 : (e.quality >= 0 && e.quality_time != 0 ? e.quality : 100);
+    const int32_t quality = rovik_position_quality(invalid, e.quality, e.quality_time);
     e.style = 8 + ((r.flags & 0x80) ? 4 : 0);
     e.pending = true;
     e.stamp = gparams().us_curves_clock == "device" && r.timestamp_ms != 0 ? int64_t(r.timestamp_ms) : 0;
     e.invalid = invalid;
-    const bool quality_stale = e.quality_time == 0 || live_now() - e.quality_time > 20 * kSecond;
-    if (quality_stale && usable) {
+    if (rovik_position_shown_at_once(usable, e.quality_time, live_now())) {
       map_position_update u;
       u.x = e.x, u.y = e.y, u.z = e.z;
       u.style = e.style;

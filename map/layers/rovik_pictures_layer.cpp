@@ -29,7 +29,7 @@ void rendering_to_grid(const trovik_image_context& context, const rovik_render_r
   }
 }
 
-map_rovik_picture* rovik_pictures_for_view::picture_of(int32_t address) {
+map_rovik_picture* map_rovik_pictures_on_picture_store::picture_of(int32_t address) {
   trovik_image_context* c = store_.edited;
   if (!c || !c->has_bitmap() || (c->first_address != address && c->second_address != address))
     c = store_.picture_of(address);
@@ -40,8 +40,9 @@ map_rovik_picture* rovik_pictures_for_view::picture_of(int32_t address) {
   return &bound_;
 }
 
-void rovik_pictures_for_view::bound_picture::render(double angle_deg, double length_px, double plane_angle_deg,
-                                                    rovik_picture_grid& out) {
+void map_rovik_pictures_on_picture_store::bound_picture::render(double angle_deg, double length_px,
+                                                                double plane_angle_deg,
+                                                                rovik_picture_grid& out) {
   const rovik_render_result r = context->render(angle_deg, length_px, context->anchors_placed(), pivot, plane_angle_deg);
   rendering_to_grid(*context, r, pivot, out);
 }

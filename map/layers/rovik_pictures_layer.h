@@ -17,9 +17,9 @@ namespace vz {
 void rendering_to_grid(const trovik_image_context& context, const rovik_render_result& r, int pivot,
                        rovik_picture_grid& out);
 
-class rovik_pictures_for_view : public map_rovik_pictures {
+class map_rovik_pictures_on_picture_store : public map_rovik_pictures {
  public:
-  explicit rovik_pictures_for_view(rovik_picture_store& store) : store_(store) {}
+  explicit map_rovik_pictures_on_picture_store(rovik_picture_store& store) : store_(store) {}
   map_rovik_picture* picture_of(int32_t address) override;
 
  private:

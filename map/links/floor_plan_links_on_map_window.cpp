@@ -19,7 +19,7 @@ std::vector<int> nailed_beacon_addresses(trobots_list* list) {
   return out;
 }
 
-bool floor_plan_links_for_map::device_map_position(int address, tvector_3d& out) {
+bool floor_plan_links_on_map_view::device_map_position(int address, tvector_3d& out) {
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
   if (!item) return false;
   out = item->map_position();
@@ -27,33 +27,34 @@ bool floor_plan_links_for_map::device_map_position(int address, tvector_3d& out)
 }
 
 // A nailed beacon's submap chain follows the picture.
-void floor_plan_links_for_map::shift_submap_of_beacon(int address, int dx, int dy) {
+void floor_plan_links_on_map_view::shift_submap_of_beacon(int address, int dx, int dy) {
   if (address > 0 && address < 256) submaps_.move_chain(uint8_t(address), dx, dy);
 }
 
-void floor_plan_links_for_map::post_message(const std::string& text, int seconds, color_t colour) {
+void floor_plan_links_on_map_view::post_message(const std::string& text, int seconds, color_t colour) {
   device_links().map_view->left_panel_message(text, seconds, colour);
 }
 
-std::unique_ptr<tdrawitem_raster_layer> floor_plan_host_for_map::make_layer(QImage picture, int version) {
+std::unique_ptr<tdrawitem_raster_layer> floor_plan_host_on_map_window::make_layer(QImage picture,
+                                                                                  int version) {
   return std::make_unique<tdrawitem_raster_layer>(&view_, view_.transform(), &form_, links_, std::move(picture),
                                                   version, form_.background_colour());
 }
 
-std::array<double, 4> floor_plan_host_for_map::view_key() {
+std::array<double, 4> floor_plan_host_on_map_window::view_key() {
   const taffine_transform_screen& t = view_.transform();
   return {t.scale(), t.offset().x, t.offset().y, double(t.view_plane())};
 }
 
-void floor_plan_host_for_map::redraw() { form_.repaint_requested = true; }
+void floor_plan_host_on_map_window::redraw() { form_.repaint_requested = true; }
 
-void floor_plan_host_for_map::report(const std::string& text) {
+void floor_plan_host_on_map_window::report(const std::string& text) {
   device_links().map_view->left_panel_message(text, 10, 0x0000FF);
 }
 
-void floor_plan_host_for_map::deselect_submap() { submaps_.deselect_submap(); }
+void floor_plan_host_on_map_window::deselect_submap() { submaps_.deselect_submap(); }
 
-map_floor_plan* floors_for_view::top_floor_plan() {
+map_floor_plan* map_floors_on_floors_list::top_floor_plan() {
   tfloorplan_item* top = floors_.top_floorplan();
   if (!top) return nullptr;
   // A selected floor plan is being moved or scaled: its border shows.

@@ -9,8 +9,8 @@
 
 #include "map/data/floors_model.h"
 #include "map/layers/floor_plan_layer.h"
-#include "map/view/map_view_links.h"
 #include "map/links/map_floor_plans_on_floors_list.h"
+#include "map/view/map_view_links.h"
 
 namespace vz {
 
@@ -22,9 +22,9 @@ class Tvodudoduz_graph_form;
 // The active devices nailed to a shown floor plan, in list order; none without a list.
 std::vector<int> nailed_beacon_addresses(trobots_list* list);
 
-class floor_plan_links_for_map final : public floor_plan_links {
+class floor_plan_links_on_map_view final : public floor_plan_links {
  public:
-  floor_plan_links_for_map(trobots_list* (*list)(), trobot_map_view& view, tsubmaps_list& submaps)
+  floor_plan_links_on_map_view(trobots_list* (*list)(), trobot_map_view& view, tsubmaps_list& submaps)
       : list_(list), view_(view), submaps_(submaps) {}
   bool device_list_exists() override { return list_() != nullptr; }
   std::vector<int> nailed_beacons() override { return nailed_beacon_addresses(list_()); }
@@ -39,10 +39,10 @@ class floor_plan_links_for_map final : public floor_plan_links {
   tsubmaps_list& submaps_;
 };
 
-class floor_plan_host_for_map final : public floor_plan_host {
+class floor_plan_host_on_map_window final : public floor_plan_host {
  public:
-  floor_plan_host_for_map(trobots_list* (*list)(), trobot_map_view& view, Tvodudoduz_graph_form& form,
-                          tsubmaps_list& submaps)
+  floor_plan_host_on_map_window(trobots_list* (*list)(), trobot_map_view& view, Tvodudoduz_graph_form& form,
+                                tsubmaps_list& submaps)
       : view_(view), form_(form), submaps_(submaps), links_(list, view, submaps) {}
   std::unique_ptr<tdrawitem_raster_layer> make_layer(QImage picture, int version) override;
   std::array<double, 4> view_key() override;
@@ -54,12 +54,12 @@ class floor_plan_host_for_map final : public floor_plan_host {
   trobot_map_view& view_;
   Tvodudoduz_graph_form& form_;
   tsubmaps_list& submaps_;
-  floor_plan_links_for_map links_;
+  floor_plan_links_on_map_view links_;
 };
 
-class floors_for_view final : public map_floors {
+class map_floors_on_floors_list final : public map_floors {
  public:
-  explicit floors_for_view(tfloors& floors) : floors_(floors) {}
+  explicit map_floors_on_floors_list(tfloors& floors) : floors_(floors) {}
   bool exists() override { return true; }
   map_floor_plan* top_floor_plan() override;
   void request_rescale() override { floors_.request_floorplan_rescale(); }
@@ -69,9 +69,9 @@ class floors_for_view final : public map_floors {
   tfloors& floors_;
 };
 
-class floor_plans_for_window final : public map_floor_plans_on_floors_list {
+class map_floor_plans_on_floors_and_device_list final : public map_floor_plans_on_floors_list {
  public:
-  floor_plans_for_window(tfloors& floors, trobots_list* (*list)())
+  map_floor_plans_on_floors_and_device_list(tfloors& floors, trobots_list* (*list)())
       : map_floor_plans_on_floors_list(floors), list_(list) {}
   std::vector<int> nailed_beacons() override { return nailed_beacon_addresses(list_()); }
 

@@ -22,19 +22,19 @@ void floorplans_delayed_load() { floors_list().load_pending_files(); }
 
 }  // namespace
 
-bool floors_modem_for_program::main_is_modem() {
+bool floors_modem_on_device0::main_is_modem() {
   trobot_vodudoduz_parameters* d0 = device0();
   return d0 && d0->active && device_type_is_modem(d0->type_code);
 }
 
-std::string floors_modem_for_program::main_identity() {
+std::string floors_modem_on_device0::main_identity() {
   trobot_vodudoduz_parameters* d0 = device0();
   if (!d0 || !d0->version_known) return {};
   const std::string id = uid_short_hex(d0->cpu_id.data());
   return id == empty_uid_short_hex() ? std::string() : id;
 }
 
-bool floors_modem_for_program::start_write(const floors& record) {
+bool floors_modem_on_device0::start_write(const floors& record) {
   trobot_vodudoduz_parameters* d0 = device0();
   if (!d0) return false;
   auto& item = d0->request<trobot_async_floors_write>();
@@ -42,7 +42,7 @@ bool floors_modem_for_program::start_write(const floors& record) {
   return item.start_with(record);
 }
 
-bool floors_modem_for_program::start_read() {
+bool floors_modem_on_device0::start_read() {
   trobot_vodudoduz_parameters* d0 = device0();
   if (!d0) return false;
   auto& item = d0->request<trobot_async_floors_read>();
@@ -51,7 +51,7 @@ bool floors_modem_for_program::start_read() {
 }
 
 void wire_floors() {
-  static floors_modem_for_program modem;
+  static floors_modem_on_device0 modem;
   static floors_file_link file(floors_list());
   floors_list().set_modem(&modem);
   map_saver().set_floors(&file);

@@ -15,7 +15,7 @@ class Tvodudoduz_graph_form;
 struct map_window_links;
 
 // Device 0 of the device list as the floors' modem.
-class floors_modem_for_program : public floors_modem {
+class floors_modem_on_device0 : public floors_modem {
  public:
   bool main_is_modem() override;
   std::string main_identity() override;

@@ -10,42 +10,42 @@
 
 namespace vz {
 
-int zones_list_for_editor::zone_count() { return zones_.count(); }
+int limiting_zone_model_on_zones_list::zone_count() { return zones_.count(); }
 
-limiting_zone* zones_list_for_editor::zone(int index) { return zones_.zone_at(index); }
+limiting_zone* limiting_zone_model_on_zones_list::zone(int index) { return zones_.zone_at(index); }
 
-int zones_list_for_editor::selected_index() { return zones_.index_of(zones_.selected()); }
+int limiting_zone_model_on_zones_list::selected_index() { return zones_.index_of(zones_.selected()); }
 
-void zones_list_for_editor::select(int index) { zones_.select_zone_index(index); }
+void limiting_zone_model_on_zones_list::select(int index) { zones_.select_zone_index(index); }
 
-int zones_list_for_editor::add_zone() {
+int limiting_zone_model_on_zones_list::add_zone() {
   zones_.add_zone();
   return zones_.count() - 1;
 }
 
-void zones_list_for_editor::schedule_upload(int index) {
+void limiting_zone_model_on_zones_list::schedule_upload(int index) {
   if (tlimiting_zone* z = zones_.zone_at(index)) z->schedule_upload();
 }
 
-bool zones_list_for_editor::zones_window_visible() { return zones_.window().shown(); }
+bool limiting_zone_model_on_zones_list::zones_window_visible() { return zones_.window().shown(); }
 
-bool zones_list_for_editor::submap_without_service_zone() {
+bool limiting_zone_model_on_zones_list::submap_without_service_zone() {
   return submaps_.first_without_service_area() != nullptr;
 }
 
-bool zones_list_for_editor::drawing_allowed() {
+bool limiting_zone_model_on_zones_list::drawing_allowed() {
   trobots_list* list = list_();
   return list && list->modem_present();
 }
 
-bool zones_list_for_editor::auto_build_enabled() {
+bool limiting_zone_model_on_zones_list::auto_build_enabled() {
   trobots_list* list = list_();
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   const auto* row = d0 ? d0->rows.automatic_map_build_enabled : nullptr;
   return row && row->is_enabled();
 }
 
-bool zones_list_for_editor::bound_position(int address, tvector_3d& out) {
+bool limiting_zone_model_on_zones_list::bound_position(int address, tvector_3d& out) {
   trobots_list* list = list_();
   const trobot_vodudoduz_parameters* d = list && address >= 0 && address <= 254 ? list->device(address) : nullptr;
   trobot_map_view* view = view_();

@@ -14,10 +14,10 @@ class trobot_map_view;
 class trobots_list;
 class tsubmaps_list;
 
-class zones_list_for_editor final : public limiting_zone_model {
+class limiting_zone_model_on_zones_list final : public limiting_zone_model {
  public:
-  zones_list_for_editor(tlimiting_zones& zones, tsubmaps_list& submaps, trobots_list* (*list)(),
-                        trobot_map_view* (*view)())
+  limiting_zone_model_on_zones_list(tlimiting_zones& zones, tsubmaps_list& submaps, trobots_list* (*list)(),
+                                    trobot_map_view* (*view)())
       : zones_(zones), submaps_(submaps), list_(list), view_(view) {}
   int zone_count() override;
   limiting_zone* zone(int index) override;

@@ -133,7 +133,7 @@ tdrawitem_ultrasound_beacon_calc* live_map_on_map_view::live_item_of(int32_t add
   return view ? view->live_device_item(address) : nullptr;
 }
 
-bool heading_payload_for_map::heading_payload(map_heading_payload& out) {
+bool map_heading_source_on_stream_processor::heading_payload(map_heading_payload& out) {
   const tstream_process_main* p = processor_();
   if (!p || !p->device_streamed_within_5s(now_local_days())) return false;
   const imu_lock_record& r = p->imu_lock();

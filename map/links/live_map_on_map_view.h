@@ -72,9 +72,10 @@ class live_map_on_map_view final : public live_map, public playback_map {
 
 // The main stream processor's IMU-lock record as the map's heading payload, while a device
 // streamed it within the last 5 s. The processor is looked up at every call.
-class heading_payload_for_map final : public map_heading_source {
+class map_heading_source_on_stream_processor final : public map_heading_source {
  public:
-  explicit heading_payload_for_map(tstream_process_main* (*processor)()) : processor_(processor) {}
+  explicit map_heading_source_on_stream_processor(tstream_process_main* (*processor)())
+      : processor_(processor) {}
   bool heading_payload(map_heading_payload& out) override;
 
  private:

@@ -21,22 +21,22 @@ trobot_vodudoduz_parameters* modem_device0(trobots_list* list) {
   return d0 && device_type_is_modem_or_tarnex(d0->type_code) ? d0 : nullptr;
 }
 
-list_map_tables_view::list_map_tables_view(trobots_list* (*list)())
+map_tables_view_on_device_list::map_tables_view_on_device_list(trobots_list* (*list)())
     : map_tables_view(main_submaps(), main_range_matrix(), main_distance_popup()), list_(list) {}
 
 // The map-build assistant shows distances of its own.
-bool list_map_tables_view::distance_table_enabled() {
+bool map_tables_view_on_device_list::distance_table_enabled() {
   return modem_device0(list_()) != nullptr && !auto_map_build_visible();
 }
 
-bool list_map_tables_view::device0_streams_positions() {
+bool map_tables_view_on_device_list::device0_streams_positions() {
   const tstream_process_main* main = main_stream_processor();
   return main && main->positions_reported();
 }
 
-bool list_map_tables_view::busy() { return busy_any(); }
+bool map_tables_view_on_device_list::busy() { return busy_any(); }
 
-std::vector<distance_table_row> list_map_tables_view::distance_rows() {
+std::vector<distance_table_row> map_tables_view_on_device_list::distance_rows() {
   std::vector<distance_table_row> rows = map_tables_view::distance_rows();
   trobots_list* list = list_();
   for (distance_table_row& r : rows)
@@ -49,7 +49,8 @@ static bool device_data_old(const trobot_vodudoduz_parameters* d) {
   return d && d->active && !d->sleeping && d->rows.time_from_reset && d->rows.time_from_reset->changed_over_40s();
 }
 
-distance_cell_info list_map_tables_view::distance_cell(int32_t row_address, int32_t column_address) {
+distance_cell_info map_tables_view_on_device_list::distance_cell(int32_t row_address,
+                                                                 int32_t column_address) {
   distance_cell_info info = map_tables_view::distance_cell(row_address, column_address);
   if (trobots_list* list = list_())
     info.old_data = device_data_old(list->find_device_by_address(row_address)) ||
@@ -57,13 +58,13 @@ distance_cell_info list_map_tables_view::distance_cell(int32_t row_address, int3
   return info;
 }
 
-bool list_map_tables_view::noservice_enabled() {
+bool map_tables_view_on_device_list::noservice_enabled() {
   trobots_list* list = list_();
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   return d0 && device_type_is_modem(d0->type_code) && modem_keeps_no_service_submaps(*d0) && !map_tables_view::list_.selected();
 }
 
-std::vector<int32_t> list_map_tables_view::noservice_devices() {
+std::vector<int32_t> map_tables_view_on_device_list::noservice_devices() {
   std::vector<int32_t> out;
   if (trobots_list* list = list_())
     list->for_each_device([&](const trobot_vodudoduz_parameters& d) {
@@ -84,7 +85,7 @@ static tNoServiceSubmaps no_service_set(const std::optional<no_service_record>& 
   return set;
 }
 
-noservice_cell_info list_map_tables_view::noservice_cell(int32_t device_address, int submap) {
+noservice_cell_info map_tables_view_on_device_list::noservice_cell(int32_t device_address, int submap) {
   const trobot_vodudoduz_parameters* d = no_service_device(list_(), device_address);
   if (!d) return {};
   const tNoServiceSubmaps read = no_service_set(no_service_record_read(*d));
@@ -97,7 +98,7 @@ noservice_cell_info list_map_tables_view::noservice_cell(int32_t device_address,
   return info;
 }
 
-bool list_map_tables_view::toggle_no_service(int32_t device_address, int submap) {
+bool map_tables_view_on_device_list::toggle_no_service(int32_t device_address, int submap) {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d = no_service_device(list, device_address);
   if (!d) return false;
@@ -110,37 +111,40 @@ bool list_map_tables_view::toggle_no_service(int32_t device_address, int submap)
   return true;
 }
 
-list_submap_rows_view::list_submap_rows_view(trobots_list* (*list)(), Tvodudoduz_graph_form* (*form)())
+submap_rows_view_on_device_list::submap_rows_view_on_device_list(trobots_list* (*list)(),
+                                                                 Tvodudoduz_graph_form* (*form)())
     : submap_rows_view(main_submaps(), main_range_matrix(), current_supermap()), list_(list), form_(form) {}
 
-bool list_submap_rows_view::submap_bar_shown() {
+bool submap_rows_view_on_device_list::submap_bar_shown() {
   return gparams().view_submap_buttons && modem_device0(list_()) != nullptr;
 }
 
-bool list_submap_rows_view::tarnex_modem() {
+bool submap_rows_view_on_device_list::tarnex_modem() {
   const trobot_vodudoduz_parameters* d0 = modem_device0(list_());
   return d0 && device_type_is_tarnex(d0->type_code);
 }
 
-void list_submap_rows_view::post_submap_message(const std::string& text) {
+void submap_rows_view_on_device_list::post_submap_message(const std::string& text) {
   device_links().map_view->left_panel_message(text, 5, 0x0040FF);
 }
 
-void list_submap_rows_view::select_modem() {
+void submap_rows_view_on_device_list::select_modem() {
   if (trobot_vodudoduz_parameters* d0 = modem_device0(list_())) d0->select(false);
 }
 
-int list_submap_rows_view::window_page_left(bool maps) { return map_window_page_left(form_(), maps); }
+int submap_rows_view_on_device_list::window_page_left(bool maps) {
+  return map_window_page_left(form_(), maps);
+}
 
-list_service_zones_view::list_service_zones_view(trobots_list* (*list)())
+service_zones_view_on_device_list::service_zones_view_on_device_list(trobots_list* (*list)())
     : service_zones_view(main_submaps(), floors_list(), screen_transform()), list_(list) {}
 
-void list_service_zones_view::write_submap_params() {
+void service_zones_view_on_device_list::write_submap_params() {
   if (trobot_vodudoduz_parameters* d0 = modem_device0(list_())) vz::write_submap_params(*d0, 0, false, 0);
 }
 
-void list_service_zones_view::journal(const std::string& line) { vz::journal(line); }
+void service_zones_view_on_device_list::journal(const std::string& line) { vz::journal(line); }
 
-bool list_service_zones_view::assistant_visible() { return auto_map_build_visible(); }
+bool service_zones_view_on_device_list::assistant_visible() { return auto_map_build_visible(); }
 
 }  // namespace vz

@@ -17,9 +17,9 @@ class Tvodudoduz_graph_form;
 // Device 0 when it is a modem or a tarnex, else none.
 trobot_vodudoduz_parameters* modem_device0(trobots_list* list);
 
-class list_map_tables_view final : public map_tables_view {
+class map_tables_view_on_device_list final : public map_tables_view {
  public:
-  explicit list_map_tables_view(trobots_list* (*list)());
+  explicit map_tables_view_on_device_list(trobots_list* (*list)());
   bool distance_table_enabled() override;
   // No row of device 0 is named for the compact table: the wide cells.
   bool compact_table() override { return false; }
@@ -45,9 +45,9 @@ class list_map_tables_view final : public map_tables_view {
 };
 
 // The submap buttons show over a modem when the setting asks for them.
-class list_submap_rows_view final : public submap_rows_view {
+class submap_rows_view_on_device_list final : public submap_rows_view {
  public:
-  list_submap_rows_view(trobots_list* (*list)(), Tvodudoduz_graph_form* (*form)());
+  submap_rows_view_on_device_list(trobots_list* (*list)(), Tvodudoduz_graph_form* (*form)());
   bool submap_bar_shown() override;
   bool tarnex_modem() override;
   void post_submap_message(const std::string& text) override;
@@ -61,9 +61,9 @@ class list_submap_rows_view final : public submap_rows_view {
   Tvodudoduz_graph_form* (*form_)();
 };
 
-class list_service_zones_view final : public service_zones_view {
+class service_zones_view_on_device_list final : public service_zones_view {
  public:
-  explicit list_service_zones_view(trobots_list* (*list)());
+  explicit service_zones_view_on_device_list(trobots_list* (*list)());
   void write_submap_params() override;
   bool zones_active() override { return true; }
   void journal(const std::string& line) override;

@@ -20,7 +20,7 @@ namespace vz {
 
 namespace {
 
-class track_curves_for_player : public player_track_store {
+class player_track_store_on_track_curves : public player_track_store {
  public:
   bool pick_active() override { return track_curve_pick_state().active; }
   int32_t pick_device() override { return track_curve_pick_state().device; }
@@ -50,16 +50,16 @@ class track_curves_for_player : public player_track_store {
   }
 };
 
-class fit_for_recorder : public recorder_fit_test {
+class recorder_fit_test_on_text_fit : public recorder_fit_test {
  public:
-  explicit fit_for_recorder(recorder_text_fit* fit) : fit_(fit) {}
+  explicit recorder_fit_test_on_text_fit(recorder_text_fit* fit) : fit_(fit) {}
   bool fits(const std::string& text, bool big_line) override { return !fit_ || fit_->fits(text, big_line); }
 
  private:
   recorder_text_fit* fit_;
 };
 
-class recorder_for_map_cells : public recorder_cells_source {
+class recorder_cells_source_on_recorder : public recorder_cells_source {
  public:
   recorder_snapshot snapshot(recorder_text_fit* fit) override {
     device_recorder& r = recorder();
@@ -86,7 +86,7 @@ class recorder_for_map_cells : public recorder_cells_source {
     s.blink = st.blink;
     recorder_status shown = st;
     shown.address = s.address;
-    fit_for_recorder measure(fit);
+    recorder_fit_test_on_text_fit measure(fit);
     s.switch_caption = recorder_switch_caption(shown);
     s.start_stop_caption = recorder_start_stop_caption(shown);
     s.lines = recorder_button_texts(shown, &measure);
@@ -118,7 +118,7 @@ class recorder_for_map_cells : public recorder_cells_source {
   void time_sync_event(const std::string& event) override { modem_time_sync_on_event(robots_list(), event); }
 };
 
-class live_settings_for_map : public map_live_settings {
+class map_live_settings_on_settings : public map_live_settings {
  public:
   void copy_player_settings() override {
     const global_params& g = gparams();
@@ -138,7 +138,7 @@ class live_settings_for_map : public map_live_settings {
 // Every fix the map view is offered is counted for the curve diagnostics; a fresh
 // ultrasound fix of a mobile beacon feeds the recorder's motion measure. The map loader is
 // not there yet, so no map file is ever being loaded.
-class feed_for_map_view : public map_position_feed {
+class map_position_feed_on_live_data : public map_position_feed {
  public:
   void count(bool mobile, bool ultrasound, bool inertial, bool status_bit3, bool not_current, int special) override {
     us_curves_count_feed(mobile, ultrasound, inertial, status_bit3, not_current, special);
@@ -199,14 +199,14 @@ rtp_track_target& map_rtp_track_target() {
 }
 
 void plug_map_position_feed(map_view_links& links) {
-  static feed_for_map_view feed;
+  static map_position_feed_on_live_data feed;
   links.feed = &feed;
 }
 
 void plug_map_player_links(map_window_links& links) {
-  static track_curves_for_player player;
-  static recorder_for_map_cells recorder_cells;
-  static live_settings_for_map live;
+  static player_track_store_on_track_curves player;
+  static recorder_cells_source_on_recorder recorder_cells;
+  static map_live_settings_on_settings live;
   links.player = &player;
   links.recorder = &recorder_cells;
   links.live = &live;

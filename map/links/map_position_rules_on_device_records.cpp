@@ -5,7 +5,6 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/tools/ai_track_record_form.h"
-#include "base/device_helpers/device_type_helpers.h"
 #include "base/device_helpers/shared_objects.h"
 #include "base/messages/messages_list.h"
 #include "base/settings/global_params.h"
@@ -14,6 +13,7 @@
 #include "devices/params/specialised_rows.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "live/stream/position_rules.h"
 #include "live/stream/time_sync.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/data/submap_model.h"
@@ -33,11 +33,7 @@ map_position_rules_on_device_records::map_position_rules_on_device_records(trobo
     : list_(list), imu_post_processing_(imu_post_processing) {}
 
 bool map_position_rules_on_device_records::position_hold(int32_t address) {
-  trobot_vodudoduz_parameters* d = record(list_(), address);
-  if (!d || d->tracking_hold_until == 0) return false;
-  if (messages_clock()() < d->tracking_hold_until) return true;
-  d->tracking_hold_until = 0;
-  return false;
+  return vz::position_hold(record(list_(), address), messages_clock()());
 }
 
 void map_position_rules_on_device_records::write_coordinates_row(int32_t address, int32_t x_mm,
@@ -48,29 +44,13 @@ void map_position_rules_on_device_records::write_coordinates_row(int32_t address
   d->rows.coordinates->set_y_millimetres(y_mm);
 }
 
-int32_t map_position_rules_on_device_records::quality_threshold() {
-  trobots_list* list = list_();
-  trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
-  return zero && zero->rows.tracking_quality_threshold ? zero->rows.tracking_quality_threshold->value() : 0;
-}
+int32_t map_position_rules_on_device_records::quality_threshold() { return vz::quality_threshold(list_()); }
 
-int32_t map_position_rules_on_device_records::track_show_mode() {
-  trobots_list* list = list_();
-  trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
-  return zero && zero->rows.track_show_mode ? zero->rows.track_show_mode->index : 0;
-}
+int32_t map_position_rules_on_device_records::track_show_mode() { return vz::track_show_mode(list_()); }
 
-bool map_position_rules_on_device_records::inertial_fixes_accepted() {
-  trobots_list* list = list_();
-  trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
-  return zero && device_type_is_modem_hw32(zero->type_code) && (zero->variant >> 4) == 3;
-}
+bool map_position_rules_on_device_records::inertial_fixes_accepted() { return vz::inertial_fixes_accepted(list_()); }
 
-bool map_position_rules_on_device_records::position_outputs_modem() {
-  trobots_list* list = list_();
-  trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
-  return zero && device_type_is_modem_hw27(zero->type_code);
-}
+bool map_position_rules_on_device_records::position_outputs_modem() { return vz::position_outputs_modem(list_()); }
 
 bool map_position_rules_on_device_records::submap_mode_on() { return modem_state().submap_mode_on(); }
 
@@ -82,23 +62,10 @@ bool map_position_rules_on_device_records::track_colour_by_profile() {
   return gparams().track_color_by_profile;
 }
 
-namespace {
-
-// Positions the modem computed right after a submap write still use the old submaps.
-constexpr double kSubmapWriteSettleS = 1.0;
-
-}  // namespace
-
 bool map_position_rules_on_device_records::coordinates_pack_blocked() {
   if (main_submaps().has_pending_map_move()) return true;
   if (imu_post_processing_ && imu_post_processing_()) return true;
-  trobots_list* list = list_();
-  const trobot_vodudoduz_parameters* zero = list ? list->device0() : nullptr;
-  if (!zero) return false;
-  const double written = submap_write_time();
-  if (written != 0 && mono_now() - written < kSubmapWriteSettleS) return true;
-  // A tarnex modem reports its devices otherwise: its packs are never applied.
-  return device_type_is_tarnex(zero->type_code) != 0;
+  return modem_blocks_coordinates_packs(list_(), submap_write_time(), mono_now());
 }
 
 bool map_position_rules_on_device_records::map_build_assistant_visible() { return auto_map_build_visible(); }

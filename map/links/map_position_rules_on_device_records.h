@@ -1,10 +1,12 @@
-// The rules the map's position updates follow, read where they live: a mobile beacon's
-// position hold and coordinates row, device 0's tracking quality threshold, track show mode,
-// submap write time and kind, which modem lets inertial fixes through and which one has the
-// position outputs; the submaps' pending map move and membership; whether the modem's own
-// positions may be used; the modem clock; the map-build assistant, the AI track-record
-// window and the IMU post-processing; the main menu's "Ultrasound sand" and the track
-// settings.
+// The rules the map's position updates follow. Those of the live data (which positions are
+// used and how they are shown: a mobile beacon's position hold, device 0's tracking quality
+// threshold and track show mode, which modem lets inertial fixes through and which one has
+// the position outputs, when the modem keeps coordinates packs off the map, whether the
+// modem's own positions may be used) are answered by live/stream/position_rules.h; this class
+// adds what the map and the program know: the coordinates row, the submap write time and
+// kind, the submaps' pending map move and membership, the modem clock, the map-build
+// assistant, the AI track-record window and the IMU post-processing, the main menu's
+// "Ultrasound sand" and the track settings.
 #pragma once
 
 #include "map/view/map_view.h"

@@ -13,9 +13,9 @@ namespace vz {
 
 class trobots_list;
 
-class map_saver_links_for_program final : public map_saver_links {
+class map_saver_links_on_program final : public map_saver_links {
  public:
-  explicit map_saver_links_for_program(trobots_list* (*list)()) : list_(list) {}
+  explicit map_saver_links_on_program(trobots_list* (*list)()) : list_(list) {}
   std::optional<std::string> choose_save_file(const std::string& folder, const std::string& proposed) override;
   bool confirm_overwrite(const std::string& path) override;
   bool main_modem_confirmed() override;
@@ -33,13 +33,13 @@ class map_saver_links_for_program final : public map_saver_links {
   trobots_list* (*list_)();
 };
 
-class state_files_for_history final : public map_state_files {
+class map_state_files_on_map_saver final : public map_state_files {
  public:
   std::string save_state_snapshot() override;
   bool switch_to_map_state(const std::string& path, bool upload) override;
 };
 
-class submap_state_for_devices final : public submap_map_state {
+class submap_map_state_on_map_saver final : public submap_map_state {
  public:
   bool unsaved_changes() override;
   bool automatic_build_mode() override;

@@ -20,7 +20,7 @@ namespace {
 // track curves and hands its positions and inertial samples to the IMU log as the stream's
 // own; the device list's records take what is heard of them, the modem its commands and
 // the distance table the distances.
-class relay_links_for_program final : public relay_links {
+class relay_links_on_program final : public relay_links {
  public:
   bool device_exists(int32_t address) override { return device_at(address) != nullptr; }
   void mark_heard(int32_t address, bool position_ok) override {
@@ -101,7 +101,7 @@ class relay_links_for_program final : public relay_links {
 }  // namespace
 
 relay_links& program_relay_links() {
-  static relay_links_for_program links;
+  static relay_links_on_program links;
   return links;
 }
 

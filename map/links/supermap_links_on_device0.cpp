@@ -30,7 +30,7 @@ trobot_vodudoduz_parameters* device0() {
   return list ? list->device0() : nullptr;
 }
 
-class supermap_for_devices final : public supermap_links {
+class supermap_links_on_device0 final : public supermap_links {
  public:
   bool main_is_tarnex() override {
     const trobot_vodudoduz_parameters* d0 = device0();
@@ -146,7 +146,7 @@ class supermap_status_from_stream final : public live_supermap {
 }  // namespace
 
 supermap_links& supermap_for_devices_and_map() {
-  static supermap_for_devices links;
+  static supermap_links_on_device0 links;
   return links;
 }
 

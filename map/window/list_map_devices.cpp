@@ -173,11 +173,9 @@ test_unit list_map_window_devices::unit_of(const trobot_vodudoduz_parameters& d,
           .receiver_only = device_is_rx_only_unit(d)};
 }
 
-bool list_map_view_devices::exists() {
-  return list_() != nullptr;
-}
+bool map_device_list_on_device_list::exists() { return list_() != nullptr; }
 
-bool list_map_view_devices::device_state(int32_t address, map_device_state& out) {
+bool map_device_list_on_device_list::device_state(int32_t address, map_device_state& out) {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
   if (!d) return false;
@@ -213,7 +211,7 @@ bool list_map_view_devices::device_state(int32_t address, map_device_state& out)
   return true;
 }
 
-void list_map_view_devices::set_fail_marks(int32_t address, bool first_good, int second_good) {
+void map_device_list_on_device_list::set_fail_marks(int32_t address, bool first_good, int second_good) {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d = list ? list->device(address) : nullptr;
   if (!d) return;
@@ -221,23 +219,20 @@ void list_map_view_devices::set_fail_marks(int32_t address, bool first_good, int
   if (second_good >= 0) d->location_status.set(second_good != 0);
 }
 
-bool list_map_view_devices::selected_is_modem() {
+bool map_device_list_on_device_list::selected_is_modem() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d = list ? list->selected_device() : nullptr;
   return d && device_type_is_modem(d->type_code);
 }
 
-void list_map_view_devices::device_left_map(int32_t) {}
+void map_device_list_on_device_list::device_left_map(int32_t) {}
 
-bool list_map_view_devices::grid_visible() {
-  return gparams().map_grid_visible;
-}
+bool map_device_list_on_device_list::grid_visible() { return gparams().map_grid_visible; }
 
-bool list_map_view_devices::axes_visible() {
-  return gparams().map_axes_visible;
-}
+bool map_device_list_on_device_list::axes_visible() { return gparams().map_axes_visible; }
 
-void list_map_view_devices::fill_pair_and_drawing_rows(trobot_vodudoduz_parameters& d, map_device_state& out) {
+void map_device_list_on_device_list::fill_pair_and_drawing_rows(trobot_vodudoduz_parameters& d,
+                                                                map_device_state& out) {
   const tdevice_rows& r = d.rows;
   if (r.pairing_mode) out.pairing_mode = r.pairing_mode->value();
   if (r.address_of_paired_rovik) out.paired_address = r.address_of_paired_rovik->value();

@@ -52,9 +52,9 @@ class list_map_window_devices final : public map_window_devices {
 // What the map view's device items read of the device list: the record of an address as
 // the drawing and the position updates look at it. The rows the record does not carry yet
 // keep the neutral values of map_device_state.
-class list_map_view_devices final : public map_device_list {
+class map_device_list_on_device_list final : public map_device_list {
  public:
-  explicit list_map_view_devices(trobots_list* (*list)()) : list_(list) {}
+  explicit map_device_list_on_device_list(trobots_list* (*list)()) : list_(list) {}
   bool exists() override;
   bool device_state(int32_t address, map_device_state& out) override;
   void set_fail_marks(int32_t address, bool first_good, int second_good) override;

@@ -401,61 +401,61 @@ void service_zones_view::set_owner_mouse(int index) {
 
 // ---- the map view's submaps ----
 
-int submaps_for_view::selected() {
+int map_submaps_on_submaps_list::selected() {
   const tsubmap* s = list_.selected();
   return s ? s->id() : -1;
 }
 
-bool submaps_for_view::locked(int number) {
+bool map_submaps_on_submaps_list::locked(int number) {
   const tsubmap* s = list_.find_submap(number);
   return s && s->locked();
 }
 
-bool submaps_for_view::mirror(int number) {
+bool map_submaps_on_submaps_list::mirror(int number) {
   const tsubmap* s = list_.find_submap(number);
   return s && s->mirror;
 }
 
-void submaps_for_view::set_mirror(int number, bool on) {
+void map_submaps_on_submaps_list::set_mirror(int number, bool on) {
   if (tsubmap* s = list_.find_submap(number)) s->mirror = on;
 }
 
-bool submaps_for_view::service_zone_mirror(int number) {
+bool map_submaps_on_submaps_list::service_zone_mirror(int number) {
   const tsubmap* s = list_.find_submap(number);
   return s && s->service_area_mirror;
 }
 
-void submaps_for_view::set_service_zone_mirror(int number, bool on) {
+void map_submaps_on_submaps_list::set_service_zone_mirror(int number, bool on) {
   if (tsubmap* s = list_.find_submap(number)) s->service_area_mirror = on;
 }
 
-bool submaps_for_view::beacons_on_top(int number) {
+bool map_submaps_on_submaps_list::beacons_on_top(int number) {
   const tsubmap* s = list_.find_submap(number);
   return !s || s->beacons_on_top;
 }
 
-void submaps_for_view::set_beacons_on_top(int number, bool on) {
+void map_submaps_on_submaps_list::set_beacons_on_top(int number, bool on) {
   if (tsubmap* s = list_.find_submap(number)) s->beacons_on_top = on;
 }
 
-void submaps_for_view::select_submap(uint8_t number) {
+void map_submaps_on_submaps_list::select_submap(uint8_t number) {
   if (tsubmap* s = list_.find_submap(number)) list_.select_submap(s);
 }
 
-bool submaps_for_view::submap_colour(int number, color_t& out) {
+bool map_submaps_on_submaps_list::submap_colour(int number, color_t& out) {
   const tsubmap* s = list_.find_submap(number);
   if (!s) return false;
   out = color_t(s->colour);
   return true;
 }
 
-int32_t submaps_for_view::attached_rovik_of(int32_t beacon) {
+int32_t map_submaps_on_submaps_list::attached_rovik_of(int32_t beacon) {
   if (beacon < 0 || beacon > 255) return 0;
   const tsubmap* s = list_.find_attached_submap(uint8_t(beacon));
   return s ? s->settings.attach_rovik : 0;
 }
 
-bool submaps_for_view::beacon_passes_filter(int32_t address) {
+bool map_submaps_on_submaps_list::beacon_passes_filter(int32_t address) {
   return address < 0 || address > 255 || list_.beacon_shown(uint8_t(address));
 }
 

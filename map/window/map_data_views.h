@@ -2,7 +2,7 @@
 // popup's commands, the submap button row with its notice, the submaps' service zones and
 // the links drawn between the beacons of two-beacon submaps. Each view reads the submap
 // list and the distance table it is given; what only the running program knows (the device
-// list, settings, device 0's writes) is left to the subclasses in map_data_views_for_list.h.
+// list, settings, device 0's writes) is left to the subclasses in map/links/map_data_views_on_device_list.h.
 #pragma once
 
 #include <optional>
@@ -136,9 +136,9 @@ class service_zones_view : public service_zone_model {
 };
 
 // The submaps as the map view's buttons, double click and device items read them.
-class submaps_for_view final : public map_submaps {
+class map_submaps_on_submaps_list final : public map_submaps {
  public:
-  explicit submaps_for_view(tsubmaps_list& list) : list_(list) {}
+  explicit map_submaps_on_submaps_list(tsubmaps_list& list) : list_(list) {}
 
   bool exists() override { return true; }
   int selected() override;

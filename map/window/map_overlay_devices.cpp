@@ -38,7 +38,7 @@ trobot_vodudoduz_parameters* selected_of(trobots_list* list) { return list ? lis
 
 }  // namespace
 
-sensor_device sensors_for_map::read(const trobot_vodudoduz_parameters& d, bool busy) {
+sensor_device sensor_panel_link_on_device_list::read(const trobot_vodudoduz_parameters& d, bool busy) {
   sensor_device s;
   s.exists = true;
   s.address = d.radio_address;
@@ -68,7 +68,8 @@ sensor_device sensors_for_map::read(const trobot_vodudoduz_parameters& d, bool b
   return s;
 }
 
-void sensors_for_map::store(trobot_vodudoduz_parameters& d, const sensor_press_result& r, double now_mono) {
+void sensor_panel_link_on_device_list::store(trobot_vodudoduz_parameters& d, const sensor_press_result& r,
+                                             double now_mono) {
   const sensor_device& a = r.after;
   const auto put = [&](int entry, bool on) {
     if ((d.us_sensor[size_t(entry)] != 0) == on) return;
@@ -91,18 +92,18 @@ void sensors_for_map::store(trobot_vodudoduz_parameters& d, const sensor_press_r
   if (r.countdown_ticks > 0 && d.rows.mode_of_work) d.rows.mode_of_work->start_commit_countdown(r.countdown_ticks);
 }
 
-sensor_device sensors_for_map::selected() {
+sensor_device sensor_panel_link_on_device_list::selected() {
   trobots_list* list = robots_list();
   const trobot_vodudoduz_parameters* d = selected_of(list);
   if (!d || list->selected_is_robot() || list->port_unit_type_51_53_or_bit5()) return {};
   return read(*d, busy_any());
 }
 
-void sensors_for_map::apply(const sensor_press_result& r) {
+void sensor_panel_link_on_device_list::apply(const sensor_press_result& r) {
   if (trobot_vodudoduz_parameters* d = selected_of(robots_list())) store(*d, r, mono_now());
 }
 
-clock_facts overlays_for_map::clock() {
+clock_facts status_overlay_source_on_map_window::clock() {
   clock_facts f;
   const track_curve_pick& pick = track_curve_pick_state();
   f.player_mode = pick.active;
@@ -114,7 +115,7 @@ clock_facts overlays_for_map::clock() {
   return f;
 }
 
-bool overlays_for_map::lidar_readings(std::array<int32_t, 12>& distance_mm, std::array<int, 12>& status) {
+bool status_overlay_source_on_map_window::lidar_readings(std::array<int32_t, 12>& distance_mm, std::array<int, 12>& status) {
   trobots_list* list = robots_list();
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   if (!d0 || !device_type_is_lidars(d0->type_code)) return false;
@@ -126,7 +127,7 @@ bool overlays_for_map::lidar_readings(std::array<int32_t, 12>& distance_mm, std:
   return true;
 }
 
-bool overlays_for_map::robot_alarm_of_selected(robot_alarm_facts& out) {
+bool status_overlay_source_on_map_window::robot_alarm_of_selected(robot_alarm_facts& out) {
   trobots_list* list = robots_list();
   if (!list || !list->selected_is_robot()) return false;
   const auto* robot = dynamic_cast<const trobot_vodudoduz_parameters_robot*>(list->selected_device());
@@ -142,7 +143,7 @@ bool overlays_for_map::robot_alarm_of_selected(robot_alarm_facts& out) {
   return true;
 }
 
-bool overlays_for_map::device_alarm_of_selected(device_alarm_facts& out) {
+bool status_overlay_source_on_map_window::device_alarm_of_selected(device_alarm_facts& out) {
   trobots_list* list = robots_list();
   const trobot_vodudoduz_parameters* d = selected_of(list);
   if (!d || list->selected_is_robot()) return false;
@@ -156,11 +157,11 @@ bool overlays_for_map::device_alarm_of_selected(device_alarm_facts& out) {
   return true;
 }
 
-void overlays_for_map::radio_alarm_shown() {
+void status_overlay_source_on_map_window::radio_alarm_shown() {
   if (trobot_vodudoduz_parameters* d = selected_of(robots_list())) d->button_refresh_request = true;
 }
 
-bool overlays_for_map::rovik_height(double& metres) {
+bool status_overlay_source_on_map_window::rovik_height(double& metres) {
   const Tvodudoduz_graph_form* form = form_();
   if (!form || !form->rovik_height_checked()) return false;
   const trobot_vodudoduz_parameters* d = selected_of(robots_list());
@@ -171,7 +172,7 @@ bool overlays_for_map::rovik_height(double& metres) {
   return true;
 }
 
-bool overlays_for_map::three_points(std::array<std::array<float, 3>, 4>& points) {
+bool status_overlay_source_on_map_window::three_points(std::array<std::array<float, 3>, 4>& points) {
   const Tvodudoduz_graph_form* form = form_();
   if (!form || !form->three_points_checked()) return false;
   const auto& held = coordinates_pack_state().three_points;
@@ -179,29 +180,31 @@ bool overlays_for_map::three_points(std::array<std::array<float, 3>, 4>& points)
   return true;
 }
 
-bool overlays_for_map::selected_awake() {
+bool status_overlay_source_on_map_window::selected_awake() {
   const trobot_vodudoduz_parameters* d = selected_of(robots_list());
   return d && d->is_awake();
 }
 
-bool overlays_for_map::rate_cell_allowed() {
+bool status_overlay_source_on_map_window::rate_cell_allowed() {
   trobots_list* list = robots_list();
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   return d0 && d0->active && device_type_is_modem(d0->type_code) && !device_type_is_modem_hw27(d0->type_code) &&
          !track_curve_pick_state().active;
 }
 
-bool draw_rules_for_map::tarnex_system() {
+bool map_draw_rules_on_map_window::tarnex_system() {
   trobots_list* list = robots_list();
   const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   return d0 && device_type_is_tarnex(d0->type_code);
 }
 
-bool draw_rules_for_map::show_sleeping_roviks() { return gparams().rovik_transparency2 == kShowSleepingView; }
+bool map_draw_rules_on_map_window::show_sleeping_roviks() {
+  return gparams().rovik_transparency2 == kShowSleepingView;
+}
 
-bool draw_rules_for_map::highres_mode() { return high_resolution_mode(robots_list()); }
+bool map_draw_rules_on_map_window::highres_mode() { return high_resolution_mode(robots_list()); }
 
-bool draw_rules_for_map::rhu_active() {
+bool map_draw_rules_on_map_window::rhu_active() {
   trobots_list* list = robots_list();
   if (!list) return false;
   for (int a = 0; a < trobots_list::kDeviceCount; ++a) {
@@ -213,8 +216,8 @@ bool draw_rules_for_map::rhu_active() {
   return false;
 }
 
-bool draw_rules_for_map::serial_stream_active() { return is_serial_stream_active_name("") != 0; }
+bool map_draw_rules_on_map_window::serial_stream_active() { return is_serial_stream_active_name("") != 0; }
 
-int32_t draw_rules_for_map::robot_display_level() { return gparams().robots_view_mode; }
+int32_t map_draw_rules_on_map_window::robot_display_level() { return gparams().robots_view_mode; }
 
 }  // namespace vz

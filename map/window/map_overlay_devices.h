@@ -14,7 +14,7 @@ namespace vz {
 
 class trobot_vodudoduz_parameters;
 
-class sensors_for_map : public sensor_panel_link {
+class sensor_panel_link_on_device_list : public sensor_panel_link {
  public:
   sensor_device selected() override;
   void apply(const sensor_press_result& r) override;
@@ -29,9 +29,9 @@ class Tvodudoduz_graph_form;
 
 // The status texts read the map window's administrator boxes and the map-build assistant's
 // track record; both are looked up at every call (the window and the assistant come later).
-class overlays_for_map : public status_overlay_source {
+class status_overlay_source_on_map_window : public status_overlay_source {
  public:
-  overlays_for_map(Tvodudoduz_graph_form* (*form)(), int (*track_record_points)())
+  status_overlay_source_on_map_window(Tvodudoduz_graph_form* (*form)(), int (*track_record_points)())
       : form_(form), track_record_points_(track_record_points) {}
   clock_facts clock() override;
   bool robot_alarm_of_selected(robot_alarm_facts& out) override;
@@ -52,10 +52,11 @@ class overlays_for_map : public status_overlay_source {
 
 // The drawing modes the map window and device 0 decide; what no window keeps yet gives the
 // neutral answer.
-class draw_rules_for_map : public map_draw_rules, public stand_in {
+class map_draw_rules_on_map_window : public map_draw_rules, public stand_in {
  public:
   // Which addresses the map window would hide is nowhere told: none is hidden.
-  draw_rules_for_map() : stand_in("map view -> drawing modes: the addresses the map window hides") {}
+  map_draw_rules_on_map_window()
+      : stand_in("map view -> drawing modes: the addresses the map window hides") {}
   bool tarnex_system() override;
   // The streaming port's coordinate resolution while a stream runs, else device 0's
   // "High resolution mode (mm)" row (on without a device list).

@@ -25,19 +25,19 @@ int map_window_page_left(Tvodudoduz_graph_form* form, bool maps) {
   return maps ? form->maps_page().x() : form->submaps_page().x();
 }
 
-void map_window_for_devices::info_message(const std::string& text, int seconds, uint32_t colour) {
+void map_view_link_on_map_window::info_message(const std::string& text, int seconds, uint32_t colour) {
   if (auto* f = form_()) info_.put(f->info_messages_list(), text, seconds, colour);
 }
 
-void map_window_for_devices::left_panel_message(const std::string& text, int seconds, uint32_t colour) {
+void map_view_link_on_map_window::left_panel_message(const std::string& text, int seconds, uint32_t colour) {
   if (auto* f = form_()) left_.put(f->messages_left(), text, seconds, colour);
 }
 
-void map_window_for_devices::right_panel_message(const std::string& text, int seconds, uint32_t colour) {
+void map_view_link_on_map_window::right_panel_message(const std::string& text, int seconds, uint32_t colour) {
   if (auto* f = form_()) right_.put(f->messages_right(), text, seconds, colour);
 }
 
-void map_window_for_devices::clear_panel_message(const std::string& text) {
+void map_view_link_on_map_window::clear_panel_message(const std::string& text) {
   if (auto* f = form_()) {
     left_.clear(f->messages_left(), text);
     right_.clear(f->messages_right(), text);
@@ -45,92 +45,93 @@ void map_window_for_devices::clear_panel_message(const std::string& text) {
 }
 
 // A visible floor has a floor plan.
-bool map_window_for_devices::floor_plan_shown() { return floors_list().has_floorplan(); }
+bool map_view_link_on_map_window::floor_plan_shown() { return floors_list().has_floorplan(); }
 
-int32_t map_window_for_devices::selected_submap() {
+int32_t map_view_link_on_map_window::selected_submap() {
   const tsubmap* s = main_submaps().selected();
   return s ? s->id() : -1;
 }
 
-bool map_window_for_devices::stream_capture_on() {
+bool map_view_link_on_map_window::stream_capture_on() {
   auto* f = form_();
   return f && f->stream_capture_on();
 }
 
-bool map_window_for_devices::robot_control_on() {
+bool map_view_link_on_map_window::robot_control_on() {
   auto* f = form_();
   return f && f->controlled_robot() > 0;
 }
 
-void map_window_for_devices::request_redraw() {
+void map_view_link_on_map_window::request_redraw() {
   if (auto* f = form_()) f->repaint_requested = true;
 }
 
-void map_window_for_devices::imu_fail_flags(bool accelerometer, bool gyroscope) {
+void map_view_link_on_map_window::imu_fail_flags(bool accelerometer, bool gyroscope) {
   if (auto* f = form_()) f->set_imu_fail_labels(accelerometer, gyroscope);
 }
 
-void map_window_for_devices::show_on_map_flag(int32_t address, bool shown) {
+void map_view_link_on_map_window::show_on_map_flag(int32_t address, bool shown) {
   set_track_visible(address, shown);
   request_redraw();
 }
 
-void map_window_for_devices::set_robot_demo_state(int state) {
+void map_view_link_on_map_window::set_robot_demo_state(int state) {
   if (auto* f = form_()) f->robot_demo().state = state;
 }
 
-void map_window_for_devices::set_robot_demo_pending(double seconds) {
+void map_view_link_on_map_window::set_robot_demo_pending(double seconds) {
   if (auto* f = form_()) f->robot_demo().set_pending(seconds, mono_now());
 }
 
-void map_window_for_devices::stream_capture_off() {
+void map_view_link_on_map_window::stream_capture_off() {
   if (auto* f = form_()) f->stream_capture_off();
 }
 
-void map_window_for_devices::apply_devices_coordinates_pack(const devices_coordinates_pack& pack) {
+void map_view_link_on_map_window::apply_devices_coordinates_pack(const devices_coordinates_pack& pack) {
   if (trobot_map_view* view = view_()) vz::apply_devices_coordinates_pack(*view, pack);
 }
 
 // The window has no robot demo panels option yet: a modem in robot mode keeps the top
 // panel only.
-void map_window_for_devices::lock_side_panels() {
+void map_view_link_on_map_window::lock_side_panels() {
   if (auto* f = form_()) {
     for (side_panel p : {side_panel::left, side_panel::right, side_panel::bottom}) f->set_panel_hidden(p, true);
     f->set_panel_hidden(side_panel::top, false);
   }
 }
 
-void map_window_for_devices::start_stream_capture() {
+void map_view_link_on_map_window::start_stream_capture() {
   if (auto* f = form_()) f->start_stream_capture();
 }
 
-void map_window_for_devices::show_notice(const std::string& text, int seconds, uint32_t colour, int size) {
+void map_view_link_on_map_window::show_notice(const std::string& text, int seconds, uint32_t colour,
+                                              int size) {
   if (auto* f = form_()) f->show_notice2(text, "", seconds, colour, size);
 }
 
-void map_window_for_devices::unfreeze_screen() {
+void map_view_link_on_map_window::unfreeze_screen() {
   if (auto* f = form_(); f && f->freeze().frozen()) f->toggle_screen_freeze(f->freeze().zoomable());
 }
 
-int32_t map_window_for_devices::current_robot_number() {
+int32_t map_view_link_on_map_window::current_robot_number() {
   auto* f = form_();
   return f ? f->controlled_robot() : -1;
 }
 
-void map_window_for_devices::set_current_robot_number(int32_t robot_address) {
+void map_view_link_on_map_window::set_current_robot_number(int32_t robot_address) {
   if (auto* f = form_()) f->set_controlled_robot(robot_address);
 }
 
-int32_t map_window_for_devices::popup_device_address() {
+int32_t map_view_link_on_map_window::popup_device_address() {
   auto* f = form_();
   return f ? f->popup_device() : -1;
 }
 
-void map_window_for_devices::bring_device_to_front(int32_t address) {
+void map_view_link_on_map_window::bring_device_to_front(int32_t address) {
   if (trobot_map_view* view = view_()) view->bring_device_to_front(address);
 }
 
-void map_window_for_devices::modem_modes_read() {
+void map_view_link_on_map_window::modem_modes_read() {
   // The freeze and the visibility switches may have changed with the modem's answer.
   if (auto* f = form_()) f->repaint_requested = true;
   trobot_map_view* view = view_();
@@ -139,7 +140,7 @@ void map_window_for_devices::modem_modes_read() {
   if (view->submap_m1m2) view->submap_m1m2->update_icon();
 }
 
-void map_window_for_devices::hide_device_item(int32_t address) {
+void map_view_link_on_map_window::hide_device_item(int32_t address) {
   trobot_map_view* view = view_();
   tdrawitem_ultrasound_beacon_calc* item = view ? view->find_device_item(address) : nullptr;
   if (!item) return;
@@ -147,54 +148,55 @@ void map_window_for_devices::hide_device_item(int32_t address) {
   item->dot_ring.clear();
 }
 
-tmessages_list& map_window_for_checks::left() {
+tmessages_list& check_window_on_map_window::left() {
   auto* f = form_();
   return f ? f->messages_left() : headless_.left();
 }
 
-tmessages_list& map_window_for_checks::right() {
+tmessages_list& check_window_on_map_window::right() {
   auto* f = form_();
   return f ? f->messages_right() : headless_.right();
 }
 
-tmessages_list& map_window_for_checks::info() {
+tmessages_list& check_window_on_map_window::info() {
   auto* f = form_();
   return f ? f->info_messages_list() : headless_.info();
 }
 
-void map_window_for_checks::render_messages() {
+void check_window_on_map_window::render_messages() {
   if (auto* f = form_()) f->render_message_lists();
 }
 
-bool map_window_for_checks::stream_capture_on() {
+bool check_window_on_map_window::stream_capture_on() {
   auto* f = form_();
   return f && f->stream_capture_on();
 }
 
-void map_window_for_checks::show_notice(const std::string& text, int seconds, uint32_t colour, int size) {
+void check_window_on_map_window::show_notice(const std::string& text, int seconds, uint32_t colour,
+                                             int size) {
   if (auto* f = form_()) f->show_notice2(text, "", seconds, colour, size);
 }
 
-void map_window_for_checks::show_robot_panels(bool shown) {
+void check_window_on_map_window::show_robot_panels(bool shown) {
   if (Tvodudoduz_graph_form* f = form_()) f->set_robot_path_view(shown);
 }
 
-bool map_window_for_checks::usb_connection_missing() {
+bool check_window_on_map_window::usb_connection_missing() {
   auto* f = form_();
   return f && f->no_usb_hint();
 }
 
-void map_window_for_checks::device_counters(const std::string& awake, const std::string& active) {
+void check_window_on_map_window::device_counters(const std::string& awake, const std::string& active) {
   if (auto* f = form_()) f->set_device_counters(awake, active);
 }
 
-void map_window_for_checks::clear_tracks_and_marks() {
+void check_window_on_map_window::clear_tracks_and_marks() {
   if (auto* f = form_()) f->clear_tracks_and_marks();
 }
 
-double map_window_for_checks::view_change_time() { return screen_transform().change_stamp(); }
+double check_window_on_map_window::view_change_time() { return screen_transform().change_stamp(); }
 
-void map_window_for_checks::clear_view_change_time() { screen_transform().clear_change_stamp(); }
+void check_window_on_map_window::clear_view_change_time() { screen_transform().clear_change_stamp(); }
 
 namespace {
 
@@ -204,84 +206,87 @@ side_panel side_of(int panel) {
 
 }  // namespace
 
-int32_t map_window_for_main::view_plane() {
+int32_t map_window_view_on_map_window::view_plane() {
   trobot_map_view* view = view_();
   return view ? view->transform().view_plane() : 0;
 }
 
-void map_window_for_main::post_message(int slot, const std::string& text, double seconds, uint32_t colour) {
+void map_window_view_on_map_window::post_message(int slot, const std::string& text, double seconds,
+                                                 uint32_t colour) {
   if (auto* f = form_()) f->post_status(slot, text, seconds, colour);
 }
 
-void map_window_for_main::show_notice(const std::string& line1, double seconds, uint32_t colour) {
+void map_window_view_on_map_window::show_notice(const std::string& line1, double seconds, uint32_t colour) {
   if (auto* f = form_()) f->show_notice2(line1, "", int(seconds), colour, 12);
 }
 
-void map_window_for_main::redraw() {
+void map_window_view_on_map_window::redraw() {
   if (auto* f = form_()) f->repaint_requested = true;
 }
 
-void map_window_for_main::stream_capture_off() {
+void map_window_view_on_map_window::stream_capture_off() {
   if (auto* f = form_()) f->stream_capture_off();
 }
 
-void map_window_for_main::recalc_left_buttons() { redraw(); }
+void map_window_view_on_map_window::recalc_left_buttons() { redraw(); }
 
 // The curve cells are drawn from the settings at every paint.
-void map_window_for_main::refresh_curve_buttons() { redraw(); }
+void map_window_view_on_map_window::refresh_curve_buttons() { redraw(); }
 
 // Robot control opens on the controlled robot, else on the first active one.
-void map_window_for_main::prepare_robot_control() {
+void map_window_view_on_map_window::prepare_robot_control() {
   if (auto* f = form_()) f->select_first_robot();
 }
 
 // The virtual pen is the network's first awake mobile beacon: the menu item switches its
 // drawing (or says the pen is not ready) and shows whether it draws.
-void map_window_for_main::virtual_pen_click() {
+void map_window_view_on_map_window::virtual_pen_click() {
   if (trobots_list* list = list_()) list->toggle_virtual_pen();
 }
 
-bool map_window_for_main::virtual_pen_checked() {
+bool map_window_view_on_map_window::virtual_pen_checked() {
   trobots_list* list = list_();
   return list && list->virtual_pen_ready(false);
 }
 
-bool map_window_for_main::panel_shown(int panel) {
+bool map_window_view_on_map_window::panel_shown(int panel) {
   auto* f = form_();
   return !f || !f->slides()[side_of(panel)].hidden();
 }
 
-void map_window_for_main::set_panel_shown(int panel, bool shown) {
+void map_window_view_on_map_window::set_panel_shown(int panel, bool shown) {
   if (auto* f = form_()) f->set_panel_hidden(side_of(panel), !shown);
 }
 
-bool map_window_for_zone_editors::shift_pressed() {
+bool zone_edit_links_on_map_window::shift_pressed() {
   auto* f = form_();
   return f && f->shift_pressed();
 }
 
-bool map_window_for_zone_editors::ctrl_pressed() {
+bool zone_edit_links_on_map_window::ctrl_pressed() {
   auto* f = form_();
   return f && f->ctrl_pressed();
 }
 
-bool map_window_for_zone_editors::map_frozen() {
+bool zone_edit_links_on_map_window::map_frozen() {
   trobot_map_view* view = view_();
   return view && view->links().submaps->frozen();
 }
 
-bool map_window_for_zone_editors::zones_frozen() { return gparams().zones_frozen; }
+bool zone_edit_links_on_map_window::zones_frozen() { return gparams().zones_frozen; }
 
-bool map_window_for_zone_editors::active_robot_exists() {
+bool zone_edit_links_on_map_window::active_robot_exists() {
   trobots_list* list = list_();
   return list && list->first_active_robot() != nullptr;
 }
 
-void map_window_for_zone_editors::show_notice(const std::string& text, int seconds, color_t colour, int size) {
+void zone_edit_links_on_map_window::show_notice(const std::string& text, int seconds, color_t colour,
+                                                int size) {
   if (auto* f = form_()) f->show_notice(text, seconds, colour, size);
 }
 
-void map_window_for_zone_editors::post_message(int slot, const std::string& text, int seconds, color_t colour) {
+void zone_edit_links_on_map_window::post_message(int slot, const std::string& text, int seconds,
+                                                 color_t colour) {
   auto* f = form_();
   if (!f) return;
   auto& item = slots_[slot];
@@ -289,33 +294,33 @@ void map_window_for_zone_editors::post_message(int slot, const std::string& text
   f->messages_left().post_message(item.get(), text, seconds, colour);
 }
 
-void map_window_for_zone_editors::open_vertex_popup(tdrawitem_polygon_points& editor, int index) {
+void zone_edit_links_on_map_window::open_vertex_popup(tdrawitem_polygon_points& editor, int index) {
   if (auto* f = form_()) f->set_point_popup(vertex_popup(editor, index));
 }
 
-color_t map_window_for_zone_editors::background_colour() {
+color_t zone_edit_links_on_map_window::background_colour() {
   auto* f = form_();
   return f ? f->background_colour() : 0xFFFFFF;
 }
 
-std::vector<tmove_program_item> map_window_for_history::waypoint_path() {
+std::vector<tmove_program_item> map_state_view_on_map_window::waypoint_path() {
   trobot_map_view* view = view_();
   return view && view->editors && view->editors->waypoints ? view->editors->waypoints->points
                                                             : std::vector<tmove_program_item>{};
 }
 
-void map_window_for_history::set_waypoint_path(const std::vector<tmove_program_item>& points) {
+void map_state_view_on_map_window::set_waypoint_path(const std::vector<tmove_program_item>& points) {
   trobot_map_view* view = view_();
   if (view && view->editors && view->editors->waypoints) view->editors->waypoints->points = points;
 }
 
-void map_window_for_history::post_message(const std::string& text, double seconds) {
+void map_state_view_on_map_window::post_message(const std::string& text, double seconds) {
   if (auto* f = form_()) f->post_command_message(true, command_message::state_history, text, seconds, 0xFF0000);
 }
 
-void map_window_for_history::repaint() { request_map_repaint(); }
+void map_state_view_on_map_window::repaint() { request_map_repaint(); }
 
-bool map_picture_for_player::save_map_picture(const std::string& path) {
+bool player_map_window_on_map_window::save_map_picture(const std::string& path) {
   auto* f = form_();
   return f && f->map_image() && f->map_image()->grab().save(QString::fromStdString(path), "PNG");
 }

@@ -33,9 +33,9 @@ int map_window_page_left(Tvodudoduz_graph_form* form, bool maps);
 
 // What the device code asks of the map window, every call answered here. The beacon
 // hold-off is taken and holds nothing back (the wiring notes it as standing in).
-class map_window_for_devices final : public map_view_link {
+class map_view_link_on_map_window final : public map_view_link {
  public:
-  map_window_for_devices(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
+  map_view_link_on_map_window(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
   void info_message(const std::string& text, int seconds, uint32_t colour) override;
   void left_panel_message(const std::string& text, int seconds, uint32_t colour) override;
   void right_panel_message(const std::string& text, int seconds, uint32_t colour) override;
@@ -75,9 +75,9 @@ class map_window_for_devices final : public map_view_link {
 // The system check's view of the map window: its two message lists, its stream capture, its
 // device counters, its robot path view and the clearing of the map's tracks and marks. Until
 // the window exists lists of its own take the messages.
-class map_window_for_checks final : public check_window {
+class check_window_on_map_window final : public check_window {
  public:
-  explicit map_window_for_checks(map_form_getter form) : form_(form) {}
+  explicit check_window_on_map_window(map_form_getter form) : form_(form) {}
   tmessages_list& left() override;
   tmessages_list& right() override;
   tmessages_list& info() override;
@@ -97,9 +97,9 @@ class map_window_for_checks final : public check_window {
 };
 
 // What the main window asks of the map window; the virtual pen is the device list's.
-class map_window_for_main final : public map_window_view {
+class map_window_view_on_map_window final : public map_window_view {
  public:
-  map_window_for_main(map_form_getter form, map_view_getter view, trobots_list* (*list)())
+  map_window_view_on_map_window(map_form_getter form, map_view_getter view, trobots_list* (*list)())
       : form_(form), view_(view), list_(list) {}
   int32_t view_plane() override;
   void post_message(int slot, const std::string& text, double seconds, uint32_t colour) override;
@@ -123,9 +123,9 @@ class map_window_for_main final : public map_window_view {
 // The zone editors' link to the map window: its keys, its notice, its background and the
 // left messages list (one line per slot), the submap list's map freeze as the map view
 // reads it, and the freeze of zones and path the map's freeze button keeps in the settings.
-class map_window_for_zone_editors final : public zone_edit_links {
+class zone_edit_links_on_map_window final : public zone_edit_links {
  public:
-  map_window_for_zone_editors(map_form_getter form, map_view_getter view, trobots_list* (*list)())
+  zone_edit_links_on_map_window(map_form_getter form, map_view_getter view, trobots_list* (*list)())
       : form_(form), view_(view), list_(list) {}
   bool shift_pressed() override;
   bool ctrl_pressed() override;
@@ -148,9 +148,9 @@ class map_window_for_zone_editors final : public zone_edit_links {
 
 // What the state history brings back onto the map: the waypoint path of the map view (the
 // robot window, which would show its program again, does not exist yet) and its message.
-class map_window_for_history final : public map_state_view {
+class map_state_view_on_map_window final : public map_state_view {
  public:
-  map_window_for_history(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
+  map_state_view_on_map_window(map_form_getter form, map_view_getter view) : form_(form), view_(view) {}
   std::vector<tmove_program_item> waypoint_path() override;
   void set_waypoint_path(const std::vector<tmove_program_item>& points) override;
   void post_message(const std::string& text, double seconds) override;
@@ -162,9 +162,9 @@ class map_window_for_history final : public map_state_view {
 };
 
 // The map window's picture for the player window's screenshots.
-class map_picture_for_player final : public player_map_window {
+class player_map_window_on_map_window final : public player_map_window {
  public:
-  explicit map_picture_for_player(map_form_getter form) : form_(form) {}
+  explicit player_map_window_on_map_window(map_form_getter form) : form_(form) {}
   bool save_map_picture(const std::string& path) override;
 
  private:

@@ -6,10 +6,10 @@
 #include "base/util/mono_clock.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/submap_model.h"
+#include "map/links/submap_moves_links_on_map_window.h"
 #include "map/view/device_item.h"
 #include "map/view/map_buttons.h"
 #include "map/window/map_window.h"
-#include "map/links/submap_moves_links_on_map_window.h"
 
 namespace vz {
 

@@ -7,11 +7,11 @@
 #include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
+#include "map/tools/assistant_devices.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
-#include "map/tools/assistant_devices.h"
-#include "map/assistant/assistant_map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -37,8 +37,8 @@ void wire_assistant() {
 
 void plug_assistant_map_window(trobot_map_view& view, Tvodudoduz_graph_form& form) {
   tabm_assistant& a = make_abm_assistant();
-  static map_view_for_assistant* map_view = nullptr;
-  if (!map_view) map_view = new map_view_for_assistant(view);
+  static abm_map_view_on_map_view* map_view = nullptr;
+  if (!map_view) map_view = new abm_map_view_on_map_view(view);
   a.links.map_view = map_view;
   if (abm_progress_tree_view* tree = form.progress_tree()) a.links.progress_view = tree;
   plug_abm_window_map(view, form);

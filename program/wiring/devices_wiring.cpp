@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "app/shell/device_list_for_shell.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/modifier_keys.h"
@@ -26,7 +27,6 @@
 #include "live/trackers/recorder.h"
 #include "map/data/range_matrix.h"
 #include "map/links/device_list_link_on_map_window.h"
-#include "app/shell/device_list_for_shell.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
@@ -151,8 +151,8 @@ void wire_devices() {
   add_port_health_check(&device_model_modem_watchdog);
   wire_device_model_hooks();
 
-  static list_device_list_view list_view(&robots_list);
-  static list_connection_view connection(&robots_list);
+  static device_list_view_on_device_list list_view(&robots_list);
+  static connection_view_on_device_list connection(&robots_list);
   auto& window = window_links();
   window.devices = &list_view;
   window.connection = &connection;

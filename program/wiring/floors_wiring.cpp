@@ -9,17 +9,17 @@
 namespace vz {
 
 void plug_floors_window_links(map_window_links& links) {
-  static floor_plans_for_window plans(floors_list(), &robots_list);
+  static map_floor_plans_on_floors_and_device_list plans(floors_list(), &robots_list);
   links.floors = &plans;
 }
 
 void plug_floors_view_links(map_view_links& links) {
-  static floors_for_view view_floors(floors_list());
+  static map_floors_on_floors_list view_floors(floors_list());
   links.floors = &view_floors;
 }
 
 void plug_floors_map(trobot_map_view& view, Tvodudoduz_graph_form& form) {
-  static floor_plan_host_for_map host(&robots_list, view, form, main_submaps());
+  static floor_plan_host_on_map_window host(&robots_list, view, form, main_submaps());
   floors_list().set_host(&host);
 }
 

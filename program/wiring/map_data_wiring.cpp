@@ -4,9 +4,9 @@
 // it reads for the map display.
 
 
-#include "automation/commands/map_freeze_on_devices.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
+#include "automation/commands/map_freeze_on_devices.h"
 #include "base/util/data_folders.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_links.h"
@@ -18,20 +18,20 @@
 #include "map/data/map_state_history.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
-#include "map/view/map_view.h"
-#include "map/view/map_view_links.h"
-#include "map/window/map_window_links.h"
-#include "map/window/list_submap_links.h"
-#include "map/window/map_data_views.h"
+#include "map/links/check_map_data_on_submaps_list.h"
+#include "map/links/limiting_zones_on_program.h"
 #include "map/links/map_data_link_on_map_data.h"
 #include "map/links/map_data_views_on_device_list.h"
-#include "map/window/range_devices.h"
-#include "map/window/map_window_answers.h"
-#include "map/links/check_map_data_on_submaps_list.h"
 #include "map/links/network_submaps_on_submaps_list.h"
-#include "map/window/submap_devices.h"
 #include "map/links/tsubmap_store_on_submaps_list.h"
-#include "map/links/limiting_zones_on_program.h"
+#include "map/view/map_view.h"
+#include "map/view/map_view_links.h"
+#include "map/window/list_submap_links.h"
+#include "map/window/map_data_views.h"
+#include "map/window/map_window_answers.h"
+#include "map/window/map_window_links.h"
+#include "map/window/range_devices.h"
+#include "map/window/submap_devices.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 
@@ -58,7 +58,7 @@ check_map_data& checks_map_data() {
 }
 
 map_submaps& map_view_submaps() {
-  static submaps_for_view s(main_submaps());
+  static map_submaps_on_submaps_list s(main_submaps());
   return s;
 }
 
@@ -75,9 +75,9 @@ void plug_map_data_view_links(map_view_links& links) {
 }
 
 void plug_map_data_window_links(map_window_links& links) {
-  static list_map_tables_view tables(&robots_list);
-  static list_submap_rows_view rows(&robots_list, &map_window_form);
-  static list_service_zones_view zones(&robots_list);
+  static map_tables_view_on_device_list tables(&robots_list);
+  static submap_rows_view_on_device_list rows(&robots_list, &map_window_form);
+  static service_zones_view_on_device_list zones(&robots_list);
   links.tables = &tables;
   links.rows = &rows;
   editor_links().service_zones = &zones;

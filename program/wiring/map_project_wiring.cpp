@@ -10,14 +10,14 @@
 #include "map/data/map_project_file.h"
 #include "map/data/map_state_history.h"
 #include "map/data/submap_model.h"
-#include "map/files/map_load.h"
 #include "map/editors/map_editors.h"
+#include "map/files/map_load.h"
+#include "map/links/limiting_zone_model_on_zones_list.h"
+#include "map/links/limiting_zones_on_program.h"
+#include "map/links/map_saver_links_on_program.h"
 #include "map/view/map_view.h"
 #include "map/window/list_map_file_devices.h"
 #include "map/window/map_file_commands.h"
-#include "map/links/map_saver_links_on_program.h"
-#include "map/links/limiting_zone_model_on_zones_list.h"
-#include "map/links/limiting_zones_on_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -45,7 +45,8 @@ class map_file_commands_for_program final : public map_file_commands {
 }  // namespace
 
 limiting_zone_model& zones_model_for_editor() {
-  static zones_list_for_editor zones(zones_list(), main_submaps(), &robots_list, &current_map_view);
+  static limiting_zone_model_on_zones_list zones(zones_list(), main_submaps(), &robots_list,
+                                                 &current_map_view);
   return zones;
 }
 
@@ -56,7 +57,7 @@ map_file_commands& map_file_commands_for_window() {
 
 void wire_map_project() {
   static list_map_file_devices devices(&robots_list);
-  static map_saver_links_for_program links(&robots_list);
+  static map_saver_links_on_program links(&robots_list);
   static map_files_for_live files;
   map_saver().set_devices(&devices);
   map_saver().set_links(&links);
@@ -64,9 +65,9 @@ void wire_map_project() {
   live_links().map_files = &files;
   editor_links().limiting_zones = &zones_model_for_editor();
   make_zones_window();
-  static state_files_for_history state_files;
+  static map_state_files_on_map_saver state_files;
   map_state_history().set_files(&state_files);
-  static submap_state_for_devices submap_state;
+  static submap_map_state_on_map_saver submap_state;
   submap_map_state_link() = &submap_state;
   wire_map_load();
 }

@@ -1,7 +1,7 @@
 // The map view's track dots read the live tracks.
 #include "live/trackers/fix_buffers.h"
-#include "map/view/map_view.h"
 #include "map/links/map_track_facts_on_live_tracks.h"
+#include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -11,44 +11,43 @@
 
 #include <mutex>
 
-#include "map/assistant/abm_assistant.h"
-#include "map/assistant/abm_form.h"
-#include "map/assistant/window/form/abm_window_in_program.h"
-#include "map/files/abs_calibration.h"
-#include "map/files/map_load.h"
-#include "app/tools/coord_enter_form.h"
 #include "app/shell/instance_slots.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/port_connection.h"
-#include "base/timers/action_timers.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
-#include "app/tools/pinger.h"
-#include "base/device_helpers/device_type_helpers.h"
-#include "base/settings/global_params.h"
-#include "app/widgets/device_bar_widget.h"
-#include "base/state/global_state.h"
-#include "base/queue/async_queue_db.h"
 #include "app/shell/window_registry.h"
+#include "app/tools/coord_enter_form.h"
+#include "app/tools/pinger.h"
+#include "app/widgets/device_bar_widget.h"
 #include "app/widgets/page_switch.h"
+#include "base/device_helpers/device_type_helpers.h"
+#include "base/queue/async_queue_db.h"
+#include "base/settings/global_params.h"
+#include "base/state/global_state.h"
 #include "base/state/stand_ins.h"
+#include "base/timers/action_timers.h"
 #include "base/util/data_folders.h"
 #include "base/util/mono_clock.h"
 #include "base/util/open_hook.h"
+#include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_links.h"
 #include "devices/defaults/defaults_unit.h"
-#include "map/engine/map_view_transform.h"
 #include "devices/links/map_links.h"
-#include "devices/blocks/network_blocks.h"
 #include "devices/records/device_identity_texts.h"
-#include "devices/requests/network_requests.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "devices/requests/network_requests.h"
 #include "live/live_links.h"
+#include "live/live_map_messages.h"
 #include "live/playback/log_player.h"
 #include "live/player/player_window.h"
+#include "live/stream/stream_processor.h"
+#include "map/assistant/abm_assistant.h"
+#include "map/assistant/abm_form.h"
+#include "map/assistant/window/form/abm_window_in_program.h"
 #include "map/data/beacon_drag.h"
 #include "map/data/floors_model.h"
 #include "map/data/map_state_history.h"
@@ -56,31 +55,32 @@
 #include "map/data/submap_geometry.h"
 #include "map/data/submap_model.h"
 #include "map/editors/map_editors.h"
-#include "live/stream/stream_processor.h"
+#include "map/engine/map_view_transform.h"
 #include "map/engine/repaint_request.h"
+#include "map/files/abs_calibration.h"
+#include "map/files/map_load.h"
+#include "map/links/coord_enter_map_on_map_window.h"
+#include "map/links/floors_modem_on_device0.h"
+#include "map/links/live_map_on_map_view.h"
+#include "map/links/map_modem_on_device0.h"
+#include "map/links/map_player_links_on_live_data.h"
+#include "map/links/map_position_rules_on_device_records.h"
+#include "map/links/map_toolbar_links_on_settings.h"
+#include "map/links/track_curve_source_on_live_tracks.h"
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
-#include "map/links/coord_enter_map_on_map_window.h"
 #include "map/window/list_map_commands.h"
-#include "map/window/main_port_capture.h"
 #include "map/window/list_map_devices.h"
 #include "map/window/list_map_window_edits.h"
-#include "map/links/live_map_on_map_view.h"
+#include "map/window/main_port_capture.h"
+#include "map/window/map_overlay_devices.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_answers.h"
-#include "map/links/floors_modem_on_device0.h"
-#include "live/live_map_messages.h"
-#include "map/window/map_overlay_devices.h"
-#include "map/links/map_modem_on_device0.h"
-#include "map/links/map_position_rules_on_device_records.h"
-#include "map/links/map_player_links_on_live_data.h"
-#include "robots/control/window/robot_route_for_map.h"
-#include "map/links/map_toolbar_links_on_settings.h"
-#include "map/links/track_curve_source_on_live_tracks.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
+#include "robots/control/window/robot_route_for_map.h"
 #include "robots/program/robot_program_area.h"
 #include "tessaro.h"
 
@@ -213,7 +213,7 @@ class map_startup : public startup_map_steps {
     plug_floors_view_links(p.view->links());
     plug_robots_map_links(p.view->links());
     plug_rovik_pictures(p.view->links());
-    static draw_rules_for_map draw_rules;
+    static map_draw_rules_on_map_window draw_rules;
     p.view->links().draw_rules = &draw_rules;
     static map_position_rules_on_device_records position_rules(&robots_list, &imu_post_processing_running);
     p.view->links().positions = &position_rules;
@@ -251,8 +251,8 @@ class map_startup : public startup_map_steps {
     plug_firmware_window_links(window_links);
     plug_map_device_windows(window_links);
     plug_robot_panels(window_links);
-    static sensors_for_map sensors;
-    static overlays_for_map overlays(&map_window_form, &assistant_track_record_points);
+    static sensor_panel_link_on_device_list sensors;
+    static status_overlay_source_on_map_window overlays(&map_window_form, &assistant_track_record_points);
     window_links.sensors = &sensors;
     window_links.overlays = &overlays;
     window_links.toolbar = &toolbar_;
@@ -318,14 +318,14 @@ class map_startup : public startup_map_steps {
  private:
   list_map_window_devices devices_{&robots_list};
   shell_for_map_window shell_;
-  list_map_view_devices view_devices_{&robots_list};
-  map_window_for_zone_editors zone_links_{&map_window_form, &map_view_made, &robots_list};
+  map_device_list_on_device_list view_devices_{&robots_list};
+  zone_edit_links_on_map_window zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_capture stream_{&robots_list, &clear_commit_countdowns};
   track_curve_source_on_live_tracks curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   map_toolbar_links_on_settings toolbar_{&robots_list, &current_map_view};
   list_map_window_edits edits_{&robots_list};
-  map_window_for_history history_view_{&map_window_form, &map_view_made};
+  map_state_view_on_map_window history_view_{&map_window_form, &map_view_made};
   list_map_window_status status_{&robots_list};
   panel_for_map_window panel_;
 };
@@ -333,17 +333,17 @@ class map_startup : public startup_map_steps {
 }  // namespace
 
 check_window& map_window_checks() {
-  static map_window_for_checks window(&map_window_form);
+  static check_window_on_map_window window(&map_window_form);
   return window;
 }
 
 player_map_window& map_window_for_player() {
-  static map_picture_for_player picture(&map_window_form);
+  static player_map_window_on_map_window picture(&map_window_form);
   return picture;
 }
 
 map_view_link& devices_map_view_link() {
-  static map_window_for_devices link(&map_window_form, &current_map_view);
+  static map_view_link_on_map_window link(&map_window_form, &current_map_view);
   return link;
 }
 
@@ -356,7 +356,7 @@ void wire_map() {
   // dialog is given it when the windows are made.
   static coord_enter_map_on_map_window coordinates(&map_window_form, &map_view_made, main_submaps());
   plug_coord_enter_map(&coordinates);
-  static map_window_for_main window(&map_window_form, &map_view_made, &robots_list);
+  static map_window_view_on_map_window window(&map_window_form, &map_view_made, &robots_list);
   static map_startup startup;
   window_links().map = &window;
   start_links().map = &startup;

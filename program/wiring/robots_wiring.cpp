@@ -13,11 +13,11 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "live/log/loggers.h"
+#include "live/outputs/outputs_for_live.h"
 #include "live/stream/live_clock.h"
 #include "live/stream/stream_processor.h"
-#include "live/outputs/outputs_for_live.h"
-#include "map/view/map_view.h"
 #include "map/links/live_map_on_map_view.h"
+#include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/payload_area.h"
 #include "robots/payload/payload_devices.h"
@@ -93,7 +93,7 @@ void wire_robots() {
 
 void plug_robots_map_links(map_view_links& links) {
   static map_outputs_for_payloads outputs;
-  static heading_payload_for_map heading(&main_stream_processor);
+  static map_heading_source_on_stream_processor heading(&main_stream_processor);
   static robot_payloads_for_map payloads(&robots_list);
   links.outputs = &outputs;
   links.heading = &heading;

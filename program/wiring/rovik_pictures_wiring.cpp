@@ -23,7 +23,7 @@ rovik_pictures_on_devices& pictures() {
 }  // namespace
 
 void plug_rovik_pictures(map_view_links& links) {
-  static rovik_pictures_for_view for_view(pictures().store());
+  static map_rovik_pictures_on_picture_store for_view(pictures().store());
   links.rovik_pictures = &for_view;
   pictures().read_device_pictures();
 }

@@ -12,8 +12,8 @@
 #include "base/util/switches.h"
 #include "bench/window/side_windows_for_shell.h"
 #include "devices/records/robots_list.h"
-#include "map/tools/auto_build_devices.h"
 #include "map/links/shell_views_on_map_window.h"
+#include "map/tools/auto_build_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -587,7 +587,7 @@ TEST(journey, the_device_colour_dialog_previews_saves_closes_and_defaults) {
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     ASSERT_TRUE(connected(d));
     ASSERT_TRUE(d.wait_until([&] { return d.device_ready(kRovik) && d.device(kRovik)->active; }, 30000));
-    vz::list_map_view_devices map_devices(&vz::robots_list);
+    vz::map_device_list_on_device_list map_devices(&vz::robots_list);
     const auto map_colour = [&]() -> int64_t {
       vz::map_device_state st;
       return map_devices.device_state(kRovik, st) ? int64_t(st.map_colour) : -1;

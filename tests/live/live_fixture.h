@@ -17,6 +17,7 @@
 #include "live/log/loggers.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/live_clock.h"
+#include "live/stream/position_rules.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/time_sync.h"
 #include "tessaro.h"

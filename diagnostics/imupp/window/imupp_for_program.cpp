@@ -12,6 +12,7 @@
 #include "live/log/csv_log.h"
 #include "live/log/log_lines.h"
 #include "live/realtime/realtime_player.h"
+#include "live/stream/position_rules.h"
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
 #include "tessaro.h"

@@ -15,9 +15,9 @@ class Tvodudoduz_graph_form;
 class tdrawitem_ultrasound_beacon_calc;
 
 // The device list, looked up at every call (the program's unless a test hands its own).
-class devices_for_abm_window final : public abm_window_devices {
+class abm_window_devices_on_device_list final : public abm_window_devices {
  public:
-  explicit devices_for_abm_window(trobots_list* (*list)() = &robots_list) : list_(list) {}
+  explicit abm_window_devices_on_device_list(trobots_list* (*list)() = &robots_list) : list_(list) {}
   bool modem_active() override;
   void select_first_active_rovik() override;
   int32_t awake_rovik_count() override;
@@ -31,9 +31,10 @@ class devices_for_abm_window final : public abm_window_devices {
   trobots_list* (*list_)();
 };
 
-class map_for_abm_window final : public abm_window_map {
+class abm_window_map_on_map_window final : public abm_window_map {
  public:
-  map_for_abm_window(trobot_map_view& view, Tvodudoduz_graph_form& form) : view_(view), form_(form) {}
+  abm_window_map_on_map_window(trobot_map_view& view, Tvodudoduz_graph_form& form)
+      : view_(view), form_(form) {}
   void show_notice(const std::string& line1, const std::string& line2, double seconds, int32_t colour,
                    int32_t font_size) override;
   void post_message(const std::string&, double, int32_t) override {}

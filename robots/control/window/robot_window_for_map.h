@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/state/build_profile.h"
-#include "map/window/map_window_answers.h"
 #include "map/links/robot_panels_source_on_device_list.h"
+#include "map/window/map_window_answers.h"
 
 namespace vz {
 

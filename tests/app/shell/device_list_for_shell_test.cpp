@@ -36,7 +36,7 @@ struct device_list_for_shell : ::testing::Test {
 }  // namespace
 
 TEST_F(device_list_for_shell, the_connection_facts_name_device_0_and_the_units_in_list_order) {
-  list_connection_view connection(&list_of_test);
+  connection_view_on_device_list connection(&list_of_test);
   list.device0()->type_code = kModemType;
   list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM2"));
   list.add_unit(std::make_unique<trobot_vodudoduz_parameters_ext_usb>(0, &list, "ttyACM1"));
@@ -57,7 +57,7 @@ TEST_F(device_list_for_shell, the_connection_facts_name_device_0_and_the_units_i
 }
 
 TEST_F(device_list_for_shell, the_selection_and_device_0_as_the_window_reads_them) {
-  list_device_list_view view(&list_of_test);
+  device_list_view_on_device_list view(&list_of_test);
   trobot_vodudoduz_parameters& d0 = *list.device0();
   trobot_vodudoduz_parameters& beacon = *list.device(5);
   d0.type_code = kModemType;
@@ -91,7 +91,7 @@ TEST_F(device_list_for_shell, the_detection_setting_is_written_when_it_changes) 
   setenv("VODUDODUZ_HOME", home.path().c_str(), 1);
   reset_folder_cache();
   const global_params saved = gparams();
-  list_device_list_view view(&list_of_test);
+  device_list_view_on_device_list view(&list_of_test);
 
   gparams().auto_detecting_beacons = false;
   view.set_beacons_autodetect(false);

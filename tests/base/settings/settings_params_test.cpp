@@ -28,38 +28,6 @@ TEST(udp_modem_list, captions_and_selection_follow_the_entries) {
   EXPECT_EQ(p.udp_modem_port, 49300);
 }
 
-TEST(settings_queries, a_modem_position_is_used_when_the_beacon_has_no_fresh_fix_of_its_own) {
-  constexpr double ms = 1.0 / 86400000.0;
-  const double now = 45000.5;
-  struct row {
-    bool only_source, fallback;
-    int address;
-    double last_fix;  // of the address, or the latest of any when the address is outside 0..255
-    bool usable;
-  };
-  const row rows[] = {
-      {false, false, 5, now, true},               // the modem's positions are always used
-      {true, false, 5, 0, false},                 // never without the fallback
-      {true, true, 5, 0, true},                   // no own fix yet
-      {true, true, 5, now - 999 * ms, false},     // own fix still fresh (1000 ms)
-      {true, true, 5, now - 1000 * ms, true},
-      {true, true, 5, now + 10 * ms, true},       // a fix from the future: clock moved back
-      {true, true, 300, now - 10 * ms, false},    // outside 0..255: the latest fix of any address
-  };
-  for (const auto& c : rows) {
-    vz::global_params p;
-    p.rovik_only_source = c.only_source;
-    p.rovik_only_fallback = c.fallback;
-    vz::own_fix_times fixes;
-    if (c.address < vz::kAddressCount)
-      fixes.last[size_t(c.address)] = c.last_fix;
-    else
-      fixes.latest = c.last_fix;
-    EXPECT_EQ(vz::modem_position_usable(p, fixes, c.address, now), c.usable)
-        << c.only_source << c.fallback << " address " << c.address;
-  }
-}
-
 TEST(settings_queries, post_track_and_address_slots) {
   struct row {
     int post_track;

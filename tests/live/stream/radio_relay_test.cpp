@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "live/stream/gap_fill.h"
+#include "live/stream/position_rules.h"
 #include "live/stream/radio_relay.h"
 #include "live/stream/stream_state.h"
 #include "live/trackers/comeback.h"

@@ -1,7 +1,7 @@
 // The assistant's side of the map view on a real view: solved beacons land on their items
 // and glide there, slot items appear, the solver's trial dots go, a cluster's own dots
 // expire, and the located track empties the items' dot buffers but no other path.
-#include "map/assistant/assistant_map_view.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 
 #include "map/view/device_item.h"
 #include "map/view/map_view_fixture.h"
@@ -13,9 +13,9 @@ class assistant_solver_view_test : public maptest::map_view_test {
  protected:
   void SetUp() override {
     make_view();
-    for_assistant = std::make_unique<vz::map_view_for_assistant>(*view);
+    for_assistant = std::make_unique<vz::abm_map_view_on_map_view>(*view);
   }
-  std::unique_ptr<vz::map_view_for_assistant> for_assistant;
+  std::unique_ptr<vz::abm_map_view_on_map_view> for_assistant;
 };
 
 TEST_F(assistant_solver_view_test, a_solved_beacon_takes_its_place_and_glides_there_unless_nearly_there) {

@@ -156,7 +156,7 @@ TEST(RovikPictureRender, TheViewGetsTheAskingBeaconsAnchorAsPivotAndTheEditorsSe
   source.transparency = 0;
   vz::assign_image_context(&source, &own);
   store.ensure(8) = own;
-  vz::rovik_pictures_for_view view(store);
+  vz::map_rovik_pictures_on_picture_store view(store);
   EXPECT_EQ(view.picture_of(9), nullptr);
   for (int32_t address : {7, 8}) {
     vz::map_rovik_picture* p = view.picture_of(address);

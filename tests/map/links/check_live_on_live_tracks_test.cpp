@@ -20,7 +20,7 @@ using namespace vz;
 
 namespace {
 
-class live_for_checks_test : public testsupport::looked_up_map_view {
+class check_live_on_live_tracks_test : public testsupport::looked_up_map_view {
  protected:
   track_dot* dot(int path, uint8_t source) {
     return view->track_path(path)->add_dot(source, tvector_3d{1, 2, 0}, 0xFF0000, 60, 0, 0, 0, 4, 0, 0);
@@ -28,7 +28,7 @@ class live_for_checks_test : public testsupport::looked_up_map_view {
   check_live_on_live_tracks checks{&view_getter};
 };
 
-TEST_F(live_for_checks_test, a_cleared_track_leaves_the_ultrasound_paths_only_for_its_address) {
+TEST_F(check_live_on_live_tracks_test, a_cleared_track_leaves_the_ultrasound_paths_only_for_its_address) {
   track_dot* dots[trobot_map_view::kDotPaths];
   track_dot* other[trobot_map_view::kDotPaths];
   for (int i = 0; i < trobot_map_view::kDotPaths; ++i) {
@@ -49,7 +49,7 @@ TEST_F(live_for_checks_test, a_cleared_track_leaves_the_ultrasound_paths_only_fo
 // A track cleared after its device went asleep or silent starts afresh: its fused frames
 // and fix batches are dropped, so that the next track does not join on to the old one;
 // another device keeps its own.
-TEST_F(live_for_checks_test, a_cleared_track_drops_the_devices_curve_frames_and_fix_batches) {
+TEST_F(check_live_on_live_tracks_test, a_cleared_track_drops_the_devices_curve_frames_and_fix_batches) {
   track_curve_clear_all();
   fix_buffers().clear_all();
   for (const uint8_t address : {7, 8}) {
@@ -75,7 +75,7 @@ TEST_F(live_for_checks_test, a_cleared_track_drops_the_devices_curve_frames_and_
   fix_buffers().clear_all();
 }
 
-TEST_F(live_for_checks_test, the_heading_restarts_on_the_item_of_an_address_within_0_to_255) {
+TEST_F(check_live_on_live_tracks_test, the_heading_restarts_on_the_item_of_an_address_within_0_to_255) {
   struct {
     int32_t address;
     bool reached;
@@ -97,7 +97,7 @@ TEST_F(live_for_checks_test, the_heading_restarts_on_the_item_of_an_address_with
   }
 }
 
-TEST_F(live_for_checks_test, no_map_view_yet_takes_nothing) {
+TEST_F(check_live_on_live_tracks_test, no_map_view_yet_takes_nothing) {
   hide_view();
   EXPECT_FALSE(checks.map_view_exists());
   checks.clear_track(7);

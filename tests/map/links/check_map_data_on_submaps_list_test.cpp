@@ -15,15 +15,15 @@ namespace {
 int settled = 0;
 void count_settle() { ++settled; }
 
-class submaps_for_checks_test : public ::testing::Test {
+class check_map_data_on_submaps_list_test : public ::testing::Test {
  protected:
-  submaps_for_checks_test() { list.set_links(&links); }
+  check_map_data_on_submaps_list_test() { list.set_links(&links); }
   testsupport::quiet_submaps_links links;
   tsubmaps_list list;
   check_map_data_on_submaps_list checks{list, &count_settle};
 };
 
-TEST_F(submaps_for_checks_test, members_heights_count_once_read_or_set_by_hand) {
+TEST_F(check_map_data_on_submaps_list_test, members_heights_count_once_read_or_set_by_hand) {
   tsubmap* s = list.add_submap(6, false);
   s->not_used_for_tracking = true;
   struct row {
@@ -53,7 +53,7 @@ TEST_F(submaps_for_checks_test, members_heights_count_once_read_or_set_by_hand) 
   EXPECT_EQ(checks.submaps().size(), 1u) << "a second read does not pile up";
 }
 
-TEST_F(submaps_for_checks_test, selection_by_number_and_the_map_load_after_an_erase) {
+TEST_F(check_map_data_on_submaps_list_test, selection_by_number_and_the_map_load_after_an_erase) {
   list.add_submap(2, false);
   list.add_submap(9, false);
   EXPECT_EQ(checks.selected_submap(), -1);

@@ -25,9 +25,9 @@ bool left_list_has(Tvodudoduz_graph_form& form, const std::string& text) {
   return false;
 }
 
-class coordinates_for_map_test : public ::testing::Test {
+class coord_enter_map_on_map_window_test : public ::testing::Test {
  protected:
-  coordinates_for_map_test() {
+  coord_enter_map_on_map_window_test() {
     // 1 frozen with 7, 2 open with 7, 3 frozen without 7, 4 frozen with 7 and 9.
     const struct {
       int id;
@@ -40,16 +40,14 @@ class coordinates_for_map_test : public ::testing::Test {
       s->set_frozen(m.frozen);
     }
   }
-  ~coordinates_for_map_test() override {
-    maptest::drop_looked_up_window(form);
-  }
+  ~coord_enter_map_on_map_window_test() override { maptest::drop_looked_up_window(form); }
   trobot_map_view view;
   std::unique_ptr<Tvodudoduz_graph_form> form;
   tsubmaps_list submaps;
   coord_enter_map_on_map_window map{&form_of_test, &view_of_test, submaps};
 };
 
-TEST_F(coordinates_for_map_test, frozen_submaps_are_the_frozen_ones_holding_the_beacon) {
+TEST_F(coord_enter_map_on_map_window_test, frozen_submaps_are_the_frozen_ones_holding_the_beacon) {
   const struct {
     int32_t address;
     std::vector<int32_t> ids;
@@ -57,7 +55,7 @@ TEST_F(coordinates_for_map_test, frozen_submaps_are_the_frozen_ones_holding_the_
   for (const auto& c : cases) EXPECT_EQ(map.frozen_submaps_with(c.address), c.ids) << "address " << c.address;
 }
 
-TEST_F(coordinates_for_map_test, height_is_the_map_items_and_messages_wait_for_the_window) {
+TEST_F(coord_enter_map_on_map_window_test, height_is_the_map_items_and_messages_wait_for_the_window) {
   EXPECT_EQ(map.beacon_height(7), std::nullopt) << "no view";
   maptest::looked_up_view = &view;
   EXPECT_EQ(map.beacon_height(7), std::nullopt) << "no item";

@@ -21,7 +21,7 @@ trobots_list* list_of_test() { return g_list; }
 int g_checks = 0;
 void check_of_test() { ++g_checks; }
 
-class device_list_services_test : public ::testing::Test {
+class device_list_link_on_map_window_test : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::qt_core_app();
@@ -38,7 +38,7 @@ class device_list_services_test : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(device_list_services_test, the_pack_imu_record_and_the_gated_wake_reach_the_list) {
+TEST_F(device_list_link_on_map_window_test, the_pack_imu_record_and_the_gated_wake_reach_the_list) {
   imu_via_modem imu{};
   imu.byte0 = 12;
   imu.kind = 1;
@@ -67,7 +67,7 @@ TEST_F(device_list_services_test, the_pack_imu_record_and_the_gated_wake_reach_t
   EXPECT_EQ(list.scheduled_wake_address, 40);
 }
 
-TEST_F(device_list_services_test, the_submap_countdown_is_the_position_packs_hold) {
+TEST_F(device_list_link_on_map_window_test, the_submap_countdown_is_the_position_packs_hold) {
   services.set_submap_countdown(3);
   EXPECT_EQ(coordinates_pack_state().hold, 3);
   services.lower_submap_countdown();

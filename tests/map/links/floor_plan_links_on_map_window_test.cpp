@@ -26,7 +26,7 @@ struct plan_view : map_view_stand_in {
   bool floor_plan_shown() override { return shown; }
 };
 
-class floor_plans_for_map_test : public ::testing::Test {
+class floor_plan_links_on_map_view_test : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::qt_app();
@@ -50,7 +50,7 @@ class floor_plans_for_map_test : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(floor_plans_for_map_test, the_nailed_devices_are_the_active_ones_while_a_plan_shows) {
+TEST_F(floor_plan_links_on_map_view_test, the_nailed_devices_are_the_active_ones_while_a_plan_shows) {
   struct device_case {
     int address;
     bool active, nailed;
@@ -61,7 +61,7 @@ TEST_F(floor_plans_for_map_test, the_nailed_devices_are_the_active_ones_while_a_
     list.device(d.address)->nailed_to_floorplan = d.nailed;
   }
   tfloors floors;
-  floor_plans_for_window window(floors, &list_of_test);
+  map_floor_plans_on_floors_and_device_list window(floors, &list_of_test);
   EXPECT_EQ(nailed_beacon_addresses(&list), (std::vector<int>{3, 9}));
   EXPECT_EQ(window.nailed_beacons(), (std::vector<int>{3, 9}));
   view_link.shown = false;
@@ -72,12 +72,12 @@ TEST_F(floor_plans_for_map_test, the_nailed_devices_are_the_active_ones_while_a_
   EXPECT_TRUE(nailed_beacon_addresses(nullptr).empty());
 }
 
-TEST_F(floor_plans_for_map_test, only_a_beacon_address_moves_a_submap_chain) {
+TEST_F(floor_plan_links_on_map_view_test, only_a_beacon_address_moves_a_submap_chain) {
   trobot_map_view view;
   testsupport::quiet_submaps_links submap_links;
   tsubmaps_list submaps;
   submaps.set_links(&submap_links);
-  floor_plan_links_for_map links(&list_of_test, view, submaps);
+  floor_plan_links_on_map_view links(&list_of_test, view, submaps);
   EXPECT_TRUE(links.device_list_exists());
   // A chain move holds the position packs while the submaps settle: the sign that it ran.
   struct shift_case {

@@ -37,7 +37,7 @@ struct floors_answers : map_data_stand_in {
   void floors_read(bool ok, const floors& r) override { list->read_confirm(ok, r); }
 };
 
-class floors_through_modem : public testsupport::network_test {
+class floors_modem_on_device0_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
@@ -61,14 +61,14 @@ class floors_through_modem : public testsupport::network_test {
 
   double day = 45000;
   tfloors list{[this] { return day; }};
-  floors_modem_for_program modem;
+  floors_modem_on_device0 modem;
   floors_answers answers;
   map_data_link* saved_ = nullptr;
 };
 
 }  // namespace
 
-TEST_F(floors_through_modem, the_modem_table_is_read_then_a_change_is_written_two_seconds_later) {
+TEST_F(floors_modem_on_device0_test, the_modem_table_is_read_then_a_change_is_written_two_seconds_later) {
   sim.net.modem().set_register(kFloorsRegister, modem_table(true, 7777, false));
   const size_t start = sim.net.request_count();
   run_for(0.1);
@@ -105,7 +105,7 @@ TEST_F(floors_through_modem, the_modem_table_is_read_then_a_change_is_written_tw
   EXPECT_TRUE(seen(kFloorsRegister, later).empty());
 }
 
-TEST_F(floors_through_modem, a_modem_without_a_table_is_given_the_program_s) {
+TEST_F(floors_modem_on_device0_test, a_modem_without_a_table_is_given_the_program_s) {
   const size_t start = sim.net.request_count();
   run_for(2.5);  // the read answers zeros; the program's floors go out instead
   ASSERT_EQ(seen(kFloorsRegister, start).size(), 2u);

@@ -10,9 +10,9 @@
 #include "devices/requests/network_requests.h"
 #include "map/data/limiting_zone_model.h"
 #include "map/data/submap_model.h"
+#include "map/links/map_saver_links_on_program.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
-#include "map/links/map_saver_links_on_program.h"
 #include "support/qt_app.h"
 
 using namespace vz;
@@ -25,7 +25,7 @@ constexpr uint8_t kRovikType = 31;
 trobot_map_view* g_view = nullptr;
 trobot_map_view* view_of_test() { return g_view; }
 
-class zones_for_editor_test : public testsupport::network_test {
+class limiting_zone_model_on_zones_list_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     testsupport::qt_app();
@@ -37,14 +37,14 @@ class zones_for_editor_test : public testsupport::network_test {
     network_test::TearDown();
   }
   trobot_map_view view;
-  zones_list_for_editor zones{zones_list(), main_submaps(), &list_of_test, &view_of_test};
+  limiting_zone_model_on_zones_list zones{zones_list(), main_submaps(), &list_of_test, &view_of_test};
 };
 
 }  // namespace
 
-TEST_F(zones_for_editor_test, drawing_and_the_submap_upload_need_an_active_modem) {
+TEST_F(limiting_zone_model_on_zones_list_test, drawing_and_the_submap_upload_need_an_active_modem) {
   masks_known();
-  map_saver_links_for_program saver(&list_of_test);
+  map_saver_links_on_program saver(&list_of_test);
   struct modem_case {
     uint8_t type;
     bool active;
@@ -67,7 +67,8 @@ TEST_F(zones_for_editor_test, drawing_and_the_submap_upload_need_an_active_modem
   saver.upload_submaps(false);  // no list: nothing to send to
 }
 
-TEST_F(zones_for_editor_test, a_bound_device_is_placed_only_as_an_awake_mobile_beacon_on_the_map) {
+TEST_F(limiting_zone_model_on_zones_list_test,
+       a_bound_device_is_placed_only_as_an_awake_mobile_beacon_on_the_map) {
   trobot_vodudoduz_parameters* rovik = confirmed(12, kRovikType);
   rovik->active = true;
   trobot_vodudoduz_parameters* beacon = confirmed(13, kBeaconType);

@@ -25,7 +25,7 @@ struct zones_reader : map_data_stand_in {
   bool read_zones_from_modem() override { return read_modem_zones(); }
 };
 
-class zones_read_by_polling : public testsupport::network_test {
+class limiting_zones_on_program_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     testsupport::qt_core_app();
@@ -57,7 +57,7 @@ class zones_read_by_polling : public testsupport::network_test {
 
 }  // namespace
 
-TEST_F(zones_read_by_polling, the_polling_step_brings_the_modems_zones_back_into_the_list) {
+TEST_F(limiting_zones_on_program_test, the_polling_step_brings_the_modems_zones_back_into_the_list) {
   for (size_t points : {6u, 3u}) {
     tlimiting_zone* z = zones_list().add_zone();
     z->kind = kZoneNoDriving;
@@ -91,7 +91,7 @@ TEST_F(zones_read_by_polling, the_polling_step_brings_the_modems_zones_back_into
   EXPECT_NEAR(zones_list().zone_at(1)->polygon[2].y, -0.75, 1e-9);
 }
 
-TEST_F(zones_read_by_polling, without_a_zone_reader_the_step_only_marks_the_zones_read) {
+TEST_F(limiting_zones_on_program_test, without_a_zone_reader_the_step_only_marks_the_zones_read) {
   device_links().map_data = &shared_stand_in<map_data_stand_in>();
   d0->zones_read = false;
   const size_t before = sim.net.request_count();

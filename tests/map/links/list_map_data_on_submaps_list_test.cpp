@@ -16,7 +16,7 @@
 namespace vz {
 namespace {
 
-class submaps_for_device_list_test : public testsupport::quiet_submaps_test {
+class list_map_data_on_submaps_list_test : public testsupport::quiet_submaps_test {
  protected:
   range_matrix table;
   list_map_data_on_submaps_list list_side{submaps, table};
@@ -24,7 +24,7 @@ class submaps_for_device_list_test : public testsupport::quiet_submaps_test {
 
 }  // namespace
 
-TEST_F(submaps_for_device_list_test, the_selected_submaps_facts_and_an_upright_plane) {
+TEST_F(list_map_data_on_submaps_list_test, the_selected_submaps_facts_and_an_upright_plane) {
   EXPECT_FALSE(list_side.selected_submap().present);
   tsubmap* s = submaps.add_submap(2, false);
   s->add_beacon(11);
@@ -52,7 +52,8 @@ TEST_F(submaps_for_device_list_test, the_selected_submaps_facts_and_an_upright_p
   }
 }
 
-TEST_F(submaps_for_device_list_test, a_beacon_leaves_every_submap_and_the_listed_devices_make_the_rows) {
+TEST_F(list_map_data_on_submaps_list_test,
+       a_beacon_leaves_every_submap_and_the_listed_devices_make_the_rows) {
   tsubmap* a = submaps.add_submap(1, false);
   tsubmap* b = submaps.add_submap(2, false);
   for (tsubmap* s : {a, b}) {

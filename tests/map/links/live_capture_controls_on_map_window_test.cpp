@@ -22,11 +22,11 @@ using maptest::form_of_test;
 QAction* g_item = nullptr;
 QAction* item_of_test() { return g_item; }
 
-class capture_controls_for_live_test : public ::testing::Test {
+class live_capture_controls_on_map_window_test : public ::testing::Test {
  protected:
   // A test run alone has made no application yet, and the item needs one.
-  capture_controls_for_live_test() { testsupport::qt_app(); }
-  ~capture_controls_for_live_test() override {
+  live_capture_controls_on_map_window_test() { testsupport::qt_app(); }
+  ~live_capture_controls_on_map_window_test() override {
     maptest::drop_looked_up_window(form);
     g_item = nullptr;
   }
@@ -35,7 +35,7 @@ class capture_controls_for_live_test : public ::testing::Test {
   live_capture_controls_on_map_window controls{&form_of_test, &item_of_test};
 };
 
-TEST_F(capture_controls_for_live_test, the_button_moves_without_its_click_and_a_start_runs_it) {
+TEST_F(live_capture_controls_on_map_window_test, the_button_moves_without_its_click_and_a_start_runs_it) {
   controls.set_capture_button(true);  // no window yet
   controls.mark_started_automatically();
   controls.start_capture();
@@ -55,7 +55,7 @@ TEST_F(capture_controls_for_live_test, the_button_moves_without_its_click_and_a_
   EXPECT_FALSE(form->stream_auto_started) << "a start is the operator's press";
 }
 
-TEST_F(capture_controls_for_live_test, the_imu_3d_item_is_enabled_and_unchecked_once_it_exists) {
+TEST_F(live_capture_controls_on_map_window_test, the_imu_3d_item_is_enabled_and_unchecked_once_it_exists) {
   controls.enable_imu_3d_item();  // no item yet
   controls.uncheck_imu_3d_item();
   QAction item;

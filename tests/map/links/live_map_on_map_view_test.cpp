@@ -31,7 +31,7 @@ Tvodudoduz_graph_form* g_form = nullptr;
 trobot_map_view* the_view() { return g_view; }
 Tvodudoduz_graph_form* the_form() { return g_form; }
 
-class LiveDataForMap : public maptest::replay_map_test {
+class live_map_on_map_view_test : public maptest::replay_map_test {
  protected:
   void SetUp() override {
     replay_map_test::SetUp();
@@ -54,7 +54,7 @@ class LiveDataForMap : public maptest::replay_map_test {
 
 }  // namespace
 
-TEST_F(LiveDataForMap, live_fixes_move_their_item_unless_the_replay_holds_the_map) {
+TEST_F(live_map_on_map_view_test, live_fixes_move_their_item_unless_the_replay_holds_the_map) {
   ASSERT_TRUE(live.view_exists());
   ASSERT_TRUE(live.update_device_position(kRovik, fix(2, 3)));
   tdrawitem_ultrasound_beacon_calc* item = view.find_device_item(kRovik);
@@ -72,7 +72,7 @@ TEST_F(LiveDataForMap, live_fixes_move_their_item_unless_the_replay_holds_the_ma
   EXPECT_FLOAT_EQ(float(item->map_position().x), 6);
 }
 
-TEST_F(LiveDataForMap, a_replayed_beacon_shows_at_once_and_addresses_past_255_make_no_item) {
+TEST_F(live_map_on_map_view_test, a_replayed_beacon_shows_at_once_and_addresses_past_255_make_no_item) {
   live.place_beacon(40, 1.5f, -2, 0.5f);
   tdrawitem_ultrasound_beacon_calc* beacon = view.find_device_item(40);
   ASSERT_NE(beacon, nullptr);
@@ -87,7 +87,7 @@ TEST_F(LiveDataForMap, a_replayed_beacon_shows_at_once_and_addresses_past_255_ma
 // A modem's position report (address byte, then x, y, z in millimetres as signed 32-bit
 // little-endian words) reaches the device's item, which moves there only when drawn next; a
 // report while the replay holds the map makes no item, and a payload too short is dropped.
-TEST_F(LiveDataForMap, a_position_report_places_its_item_when_drawn_next) {
+TEST_F(live_map_on_map_view_test, a_position_report_places_its_item_when_drawn_next) {
   live_map* saved = live_links().map;
   live_links().map = &live;
   auto report = [](uint8_t address, int32_t x, int32_t y, int32_t z, int n) {
@@ -117,7 +117,7 @@ TEST_F(LiveDataForMap, a_position_report_places_its_item_when_drawn_next) {
   live_links().map = saved;
 }
 
-TEST_F(LiveDataForMap, without_a_view_or_a_window_nothing_is_touched) {
+TEST_F(live_map_on_map_view_test, without_a_view_or_a_window_nothing_is_touched) {
   g_view = nullptr;
   g_form = nullptr;
   EXPECT_FALSE(live.view_exists());
@@ -135,7 +135,7 @@ TEST_F(LiveDataForMap, without_a_view_or_a_window_nothing_is_touched) {
 // The player's fade reaches the window's back buffer: a dot in the played colour is shaded
 // towards the background by the hits it gets in one frame, where without the fade it is
 // drawn in its own colour.
-TEST_F(LiveDataForMap, the_players_fade_shades_the_played_dots_of_the_map) {
+TEST_F(live_map_on_map_view_test, the_players_fade_shades_the_played_dots_of_the_map) {
   const auto pure_blue_pixels = [&] {
     view.track_path(0)->clear();
     view.track_path(0)->add_dot(uint8_t(kRovik), {0, 0, 0}, 0xFF0000, 999, kDotNormal, -1, kDotAlwaysShown, 0.3f, 0, 0);
@@ -158,7 +158,7 @@ TEST_F(LiveDataForMap, the_players_fade_shades_the_played_dots_of_the_map) {
 // colour, except the first dot of every new second after the first reference dot, which
 // takes its stream's colour and the second as its label. An address the device list lacks
 // gets no dot; the window keeps its picture only while the run draws.
-TEST_F(LiveDataForMap, an_extrapolation_run_draws_its_streams_on_the_map) {
+TEST_F(live_map_on_map_view_test, an_extrapolation_run_draws_its_streams_on_the_map) {
   playback_map* saved = playback_links().map;
   playback_links().map = &live;
   for (const int32_t a : {26, 30}) {
@@ -217,9 +217,10 @@ tstream_process_main* g_processor = nullptr;
 tstream_process_main* the_processor() { return g_processor; }
 
 // The heading payload counts while the processor had it within the last 5 s.
-TEST(heading_payload_for_map, the_processors_imu_lock_record_is_the_heading_while_it_is_fresh) {
+TEST(map_heading_source_on_stream_processor,
+     the_processors_imu_lock_record_is_the_heading_while_it_is_fresh) {
   tstream_process_main processor;
-  heading_payload_for_map heading(&the_processor);
+  map_heading_source_on_stream_processor heading(&the_processor);
   map_heading_payload out;
   EXPECT_FALSE(heading.heading_payload(out)) << "no processor";
   g_processor = &processor;

@@ -17,12 +17,12 @@ namespace {
 
 Tmainform* no_main_window() { return nullptr; }
 
-class readouts_for_live_test : public testsupport::looked_up_map_view {
+class live_readouts_on_map_view_test : public testsupport::looked_up_map_view {
  protected:
   live_readouts_on_map_view readouts{&view_getter, &no_main_window};
 };
 
-TEST_F(readouts_for_live_test, the_item_of_the_address_takes_the_readouts) {
+TEST_F(live_readouts_on_map_view_test, the_item_of_the_address_takes_the_readouts) {
   readouts.set_item_telemetry(7, 3300, -61);
   tdrawitem_ultrasound_beacon_calc* item = view->find_device_item(7);
   ASSERT_NE(item, nullptr) << "made when missing";
@@ -49,7 +49,7 @@ TEST_F(readouts_for_live_test, the_item_of_the_address_takes_the_readouts) {
   readouts.set_rovik_rate(5);
 }
 
-TEST_F(readouts_for_live_test, no_item_outside_the_addresses_or_without_a_view) {
+TEST_F(live_readouts_on_map_view_test, no_item_outside_the_addresses_or_without_a_view) {
   for (int32_t address : {-1, 256, 1000}) {
     SCOPED_TRACE(address);
     readouts.set_item_telemetry(address, 3300, -61);

@@ -23,7 +23,7 @@ bool shown_of_test() { return true; }
 
 }  // namespace
 
-TEST(map_data_for_devices, a_packs_distances_keep_receiver_sender_and_mode) {
+TEST(map_data_link_on_map_data, a_packs_distances_keep_receiver_sender_and_mode) {
   distance_entry entries[2] = {};
   entries[0] = {.first = 7, .first_channel = 1, .second = 9, .second_channel = 2, .distance = 1234.5f, .zero = 0, .reserved = {}};
   entries[1] = {.first = 20, .first_channel = 0, .second = 3, .second_channel = 3, .distance = 80.f, .zero = 1, .reserved = {}};
@@ -35,7 +35,7 @@ TEST(map_data_for_devices, a_packs_distances_keep_receiver_sender_and_mode) {
   EXPECT_TRUE(pack_records(entries, 0).empty());
 }
 
-TEST(map_data_for_devices, only_a_real_addresss_channel_becomes_a_table_row) {
+TEST(map_data_link_on_map_data, only_a_real_addresss_channel_becomes_a_table_row) {
   testsupport::qt_core_app();
   testsupport::ensure_string_table();
   map_data_link_on_map_data link({});
@@ -67,7 +67,7 @@ TEST(map_data_for_devices, only_a_real_addresss_channel_becomes_a_table_row) {
   table.clear();
 }
 
-TEST(map_data_for_devices, the_assistant_and_build_window_are_asked_only_when_hooked) {
+TEST(map_data_link_on_map_data, the_assistant_and_build_window_are_asked_only_when_hooked) {
   map_data_link_on_map_data unhooked({});
   unhooked.drop_from_assistant(12);
   EXPECT_FALSE(unhooked.submap_by_rovik_shown());

@@ -20,7 +20,7 @@ constexpr uint16_t kSubmapRegister = 0x6000;
 
 Tvodudoduz_graph_form* no_window() { return nullptr; }
 
-class map_data_views_for_list_test : public testsupport::network_test {
+class map_data_views_on_device_list_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
@@ -40,9 +40,9 @@ class map_data_views_for_list_test : public testsupport::network_test {
   global_params saved_params_;
 };
 
-TEST_F(map_data_views_for_list_test, the_table_and_the_buttons_show_over_a_modem_or_a_tarnex) {
-  list_map_tables_view tables(&list_of_test);
-  list_submap_rows_view rows(&list_of_test, &no_window);
+TEST_F(map_data_views_on_device_list_test, the_table_and_the_buttons_show_over_a_modem_or_a_tarnex) {
+  map_tables_view_on_device_list tables(&list_of_test);
+  submap_rows_view_on_device_list rows(&list_of_test, &no_window);
   struct row {
     const char* name;
     bool list;
@@ -69,13 +69,13 @@ TEST_F(map_data_views_for_list_test, the_table_and_the_buttons_show_over_a_modem
   d0->type_code = kModemType;
 }
 
-TEST_F(map_data_views_for_list_test, a_zone_edit_reaches_the_modem_and_no_other_unit) {
+TEST_F(map_data_views_on_device_list_test, a_zone_edit_reaches_the_modem_and_no_other_unit) {
   testsupport::main_submaps_for_modem modem_view;
   network_submaps_link() = &modem_view;
   masks_known();
   main_submaps().select_submap(main_submaps().add_submap(3, false));
   ASSERT_NE(main_submaps().current_submap(), nullptr);
-  list_service_zones_view zones(&list_of_test);
+  service_zones_view_on_device_list zones(&list_of_test);
 
   d0->type_code = kBeaconType;
   size_t since = sim.net.request_count();

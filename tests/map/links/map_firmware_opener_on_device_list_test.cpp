@@ -14,7 +14,7 @@ trobots_list* the_list() { return g_list; }
 std::vector<trobot_vodudoduz_parameters*> g_opened;
 void record_open(trobot_vodudoduz_parameters* device) { g_opened.push_back(device); }
 
-TEST(firmware_opener_for_map, the_wizard_opens_for_the_device_at_the_address_and_nothing_else) {
+TEST(map_firmware_opener_on_device_list, the_wizard_opens_for_the_device_at_the_address_and_nothing_else) {
   trobots_list list;
   g_list = &list;
   map_firmware_opener_on_device_list opener(&the_list, &record_open);

@@ -50,7 +50,7 @@ trobot_map_view* g_view = nullptr;
 trobot_map_view* the_view() { return g_view; }
 Tvodudoduz_graph_form* no_form() { return nullptr; }
 
-class modem_for_map_test : public testsupport::network_test {
+class map_modem_on_device0_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
@@ -117,7 +117,7 @@ class modem_for_map_test : public testsupport::network_test {
   maptest::fake_devices devices;
   maptest::fake_submaps view_submaps;
   map_modem_on_device0 modem{&list_of_test};
-  map_window_for_devices answers{&no_form, &the_view};
+  map_view_link_on_map_window answers{&no_form, &the_view};
   std::unique_ptr<trobot_map_view> view;
 };
 
@@ -126,7 +126,7 @@ class modem_for_map_test : public testsupport::network_test {
 // Without a selected submap the mirror is the whole map's: each press flips device 0's
 // flag, sends it in the router block and logs it. The M1/M2 mode goes the same way once
 // the map has two submaps.
-TEST_F(modem_for_map_test, the_map_modes_reach_the_modem_in_its_router_block_and_the_log) {
+TEST_F(map_modem_on_device0_test, the_map_modes_reach_the_modem_in_its_router_block_and_the_log) {
   press(view->mirror_beac);
   EXPECT_TRUE(d0->map_mirror);
   EXPECT_EQ(control_word_low() & kMirrorBit, kMirrorBit);
@@ -150,7 +150,7 @@ TEST_F(modem_for_map_test, the_map_modes_reach_the_modem_in_its_router_block_and
 
 // The modem's answer tells the map's two modes, and their buttons show them at once; an
 // RHU's answer does not speak for the map.
-TEST_F(modem_for_map_test, the_modems_answer_sets_the_map_modes_and_their_buttons) {
+TEST_F(map_modem_on_device0_test, the_modems_answer_sets_the_map_modes_and_their_buttons) {
   struct row {
     const char* name;
     uint8_t variant;
@@ -185,7 +185,7 @@ TEST_F(modem_for_map_test, the_modems_answer_sets_the_map_modes_and_their_button
 // With a submap selected the buttons work on it: the mirror and the ceiling write its
 // parameters, the service-zone mirror sends it command 4; the mirror and the ceiling are
 // logged with its number.
-TEST_F(modem_for_map_test, the_submap_buttons_write_the_selected_submap_and_send_its_commands) {
+TEST_F(map_modem_on_device0_test, the_submap_buttons_write_the_selected_submap_and_send_its_commands) {
   model.order = {5};
   model.current = 5;
   view_submaps.list = {{5, {}}};
@@ -213,7 +213,7 @@ TEST_F(modem_for_map_test, the_submap_buttons_write_the_selected_submap_and_send
 
 // A submap number the modem cannot take and a text the log has no row for reach nothing;
 // without a device list every call is answered and nothing is sent.
-TEST_F(modem_for_map_test, what_names_no_submap_or_no_row_reaches_nothing) {
+TEST_F(map_modem_on_device0_test, what_names_no_submap_or_no_row_reaches_nothing) {
   const size_t before = sim.net.request_count();
   for (const auto& [command, number] : std::vector<std::pair<int, int>>{{4, -1}, {4, 255}, {256, 1}, {-1, 1}}) {
     SCOPED_TRACE(std::to_string(command) + " " + std::to_string(number));

@@ -11,7 +11,7 @@
 
 using namespace vz;
 
-TEST(player_links_for_map, the_players_take_their_own_counts_and_the_first_the_jump_threshold) {
+TEST(map_player_links_on_live_data, the_players_take_their_own_counts_and_the_first_the_jump_threshold) {
   const global_params saved = gparams();
   trealtime_player& first = rtp_player_1();
   trealtime_player& second = rtp_player_2();

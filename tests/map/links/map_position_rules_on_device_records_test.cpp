@@ -24,7 +24,7 @@ trobots_list* the_list() { return g_list; }
 
 constexpr int32_t kRovik = 7;
 
-class position_rules_for_map_test : public ::testing::Test {
+class map_position_rules_on_device_records_test : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::qt_gui_app();
@@ -72,7 +72,7 @@ class position_rules_for_map_test : public ::testing::Test {
 // A fix below the threshold: with "High quality dots only" it leaves no dot and hides the
 // item; with "Orange dots for low quality" its dot is orange and the item shows. A fix at
 // the threshold is a normal one.
-TEST_F(position_rules_for_map_test, a_weak_fix_follows_the_track_show_mode) {
+TEST_F(map_position_rules_on_device_records_test, a_weak_fix_follows_the_track_show_mode) {
   ASSERT_NE(item, nullptr);
   set_threshold(40, 1);
   item->update_device_position(1, 2, 0, 0, 39, kFixStream, false);
@@ -92,7 +92,7 @@ TEST_F(position_rules_for_map_test, a_weak_fix_follows_the_track_show_mode) {
 
 // While the hold runs the item keeps its last good position (the coordinates row still
 // takes the fix); the first fix after it moves the item and clears the hold.
-TEST_F(position_rules_for_map_test, the_hold_keeps_the_last_good_position_until_it_passes) {
+TEST_F(map_position_rules_on_device_records_test, the_hold_keeps_the_last_good_position_until_it_passes) {
   ASSERT_NE(item, nullptr);
   item->update_device_position(1, 1, 0, 0, 100, kFixStream, false);
   list.device(kRovik)->tracking_hold_until = now + 3.0 / 86400;
@@ -113,7 +113,7 @@ TEST_F(position_rules_for_map_test, the_hold_keeps_the_last_good_position_until_
 
 // Inertial fixes count only from a hw32 modem whose variant's high nibble is 3; the
 // position outputs belong to the hw27 modem.
-TEST_F(position_rules_for_map_test, the_modem_decides_inertial_fixes_and_position_outputs) {
+TEST_F(map_position_rules_on_device_records_test, the_modem_decides_inertial_fixes_and_position_outputs) {
   trobot_vodudoduz_parameters& zero = *list.device(0);
   const struct {
     uint32_t type;

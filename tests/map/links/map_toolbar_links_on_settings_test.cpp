@@ -26,7 +26,7 @@ trobot_map_view* g_view = nullptr;
 trobots_list* the_list() { return g_list; }
 trobot_map_view* the_view() { return g_view; }
 
-struct toolbar_switches : ::testing::Test {
+struct map_toolbar_links_on_settings_test : ::testing::Test {
   global_params saved = gparams();
   trobots_list list;
   trobot_map_view view;
@@ -47,7 +47,7 @@ struct toolbar_switches : ::testing::Test {
   }
 };
 
-TEST_F(toolbar_switches, OnOffSwitchesChangeTheSettingAndTheListRowTogether) {
+TEST_F(map_toolbar_links_on_settings_test, OnOffSwitchesChangeTheSettingAndTheListRowTogether) {
   struct row {
     toolbar_cell cell;
     bool global_params::*key;
@@ -78,7 +78,7 @@ TEST_F(toolbar_switches, OnOffSwitchesChangeTheSettingAndTheListRowTogether) {
   }
 }
 
-TEST_F(toolbar_switches, ViewModesWrapAndOutOfRangeModesStartAgain) {
+TEST_F(map_toolbar_links_on_settings_test, ViewModesWrapAndOutOfRangeModesStartAgain) {
   struct row {
     toolbar_cell cell;
     int32_t from, to;
@@ -97,7 +97,7 @@ TEST_F(toolbar_switches, ViewModesWrapAndOutOfRangeModesStartAgain) {
   }
 }
 
-TEST_F(toolbar_switches, ServiceZonesSwitchOnlyWithAModemOnThePort) {
+TEST_F(map_toolbar_links_on_settings_test, ServiceZonesSwitchOnlyWithAModemOnThePort) {
   tvodudoduz_parameter_enabling* row = list.list_rows().zones_visible;
   row->set_enabled(false);
   list.device0()->type_code = 43;  // a mobile beacon on the port
@@ -110,7 +110,7 @@ TEST_F(toolbar_switches, ServiceZonesSwitchOnlyWithAModemOnThePort) {
   EXPECT_TRUE(facts().service_zones_on);
 }
 
-TEST_F(toolbar_switches, LocationUpdateModeFollowsTheActiveModemsRow) {
+TEST_F(map_toolbar_links_on_settings_test, LocationUpdateModeFollowsTheActiveModemsRow) {
   trobot_vodudoduz_parameters& d0 = *list.device0();
   ASSERT_NE(d0.rows.location_update_mode, nullptr);
   struct {
@@ -127,7 +127,7 @@ TEST_F(toolbar_switches, LocationUpdateModeFollowsTheActiveModemsRow) {
   }
 }
 
-TEST_F(toolbar_switches, RobotsSoundStepsEveryActiveRobotFromTheFirstOnesLevel) {
+TEST_F(map_toolbar_links_on_settings_test, RobotsSoundStepsEveryActiveRobotFromTheFirstOnesLevel) {
   trobot_vodudoduz_parameters_robot* first = list.robot(2);
   trobot_vodudoduz_parameters_robot* second = list.robot(7);
   trobot_vodudoduz_parameters_robot* asleep = list.robot(9);
@@ -154,7 +154,7 @@ TEST_F(toolbar_switches, RobotsSoundStepsEveryActiveRobotFromTheFirstOnesLevel) 
   EXPECT_TRUE(second->rows.sound_of_regular_beeps->is_enabled());
 }
 
-TEST_F(toolbar_switches, RobotsSoundWithoutAnActiveRobotChangesNothing) {
+TEST_F(map_toolbar_links_on_settings_test, RobotsSoundWithoutAnActiveRobotChangesNothing) {
   trobot_vodudoduz_parameters_robot* r = list.robot(2);
   r->rows.sound->set_checked(false);
   links.switch_cell(toolbar_cell::robots_sound);
@@ -162,7 +162,7 @@ TEST_F(toolbar_switches, RobotsSoundWithoutAnActiveRobotChangesNothing) {
   EXPECT_FALSE(facts().sound.active_robot);
 }
 
-TEST_F(toolbar_switches, DotSizeChoiceReachesEveryTrackPath) {
+TEST_F(map_toolbar_links_on_settings_test, DotSizeChoiceReachesEveryTrackPath) {
   const std::vector<std::string> items = links.dot_sizes();
   ASSERT_EQ(items.size(), 7u);
   EXPECT_EQ(items.front(), "Dot 5 px");
@@ -183,7 +183,7 @@ TEST_F(toolbar_switches, DotSizeChoiceReachesEveryTrackPath) {
   }
 }
 
-TEST_F(toolbar_switches, RealTimePlayerRowsFollowTheSwitch) {
+TEST_F(map_toolbar_links_on_settings_test, RealTimePlayerRowsFollowTheSwitch) {
   tlist_rows& r = list.list_rows();
   r.player2_on->set_enabled(true);
   r.player2_auto->set_enabled(false);
@@ -202,7 +202,7 @@ TEST_F(toolbar_switches, RealTimePlayerRowsFollowTheSwitch) {
 }
 
 // A new log saves the map project beside it: an automatic save in the maps folder.
-TEST_F(toolbar_switches, NewLogSavesTheMapProject) {
+TEST_F(map_toolbar_links_on_settings_test, NewLogSavesTheMapProject) {
   const std::string before = map_saver().last_map_file();
   links.switch_cell(toolbar_cell::new_log);
   const std::string saved = map_saver().last_map_file();
@@ -215,7 +215,7 @@ TEST_F(toolbar_switches, NewLogSavesTheMapProject) {
 // The control cell is the port hand-over's button: hidden while the hand-over is off, and
 // its caption, look and hint follow the hand-over's state. A copy in control with no modem of
 // its own, beside another copy (it holds no ports-owner lock here), offers to take the port.
-TEST_F(toolbar_switches, ControlCellFollowsThePortHandOver) {
+TEST_F(map_toolbar_links_on_settings_test, ControlCellFollowsThePortHandOver) {
   tcontrol_handover& handover = control_handover();
   const int32_t saved_state = handover.state();
   const auto saved_modem = handover.links.modem_port;

@@ -24,7 +24,7 @@ std::vector<uint8_t> batch(int64_t start, int step, size_t samples) {
 
 }  // namespace
 
-TEST(live_tracks_for_dots, the_newest_post_processed_fix_and_the_covered_times) {
+TEST(map_track_facts_on_live_tracks, the_newest_post_processed_fix_and_the_covered_times) {
   fix_buffer_store store;
   map_track_facts_on_live_tracks facts(store);
   uint64_t newest = 77;

@@ -16,7 +16,7 @@ namespace {
 trobots_list* the_list = nullptr;
 trobots_list* list_of_test() { return the_list; }
 
-TEST(submaps_for_modem, a_hand_updated_submap_written_has_its_members_read_again) {
+TEST(network_submaps_on_submaps_list, a_hand_updated_submap_written_has_its_members_read_again) {
   testsupport::qt_core_app();
   testsupport::ensure_string_table();
   trobots_list devices;

@@ -38,7 +38,7 @@ class busy_writer : public frozen_range_hook {
   bool busy_now = true;
 };
 
-class relay_for_program : public ::testing::Test {
+class relay_links_on_program_test : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::qt_core_app();
@@ -55,7 +55,7 @@ class relay_for_program : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(relay_for_program, distances_reach_the_table_unless_frozen_ones_wait) {
+TEST_F(relay_links_on_program_test, distances_reach_the_table_unless_frozen_ones_wait) {
   busy_writer writer;
   main_distance_popup().set_frozen_range_hook(&writer);
   program_relay_links().store_distance_pack({{10, 40, 1500.0f}});
@@ -65,7 +65,7 @@ TEST_F(relay_for_program, distances_reach_the_table_unless_frozen_ones_wait) {
   EXPECT_NEAR(main_range_matrix().distance_between(40, 10), 1.5, 1e-6);
 }
 
-TEST_F(relay_for_program, heard_devices_are_marked_and_the_rhu_found_by_its_port) {
+TEST_F(relay_links_on_program_test, heard_devices_are_marked_and_the_rhu_found_by_its_port) {
   trobots_list list;
   trobot_vodudoduz_parameters& d = *list.device(12);
   EXPECT_TRUE(program_relay_links().device_exists(12));

@@ -30,7 +30,7 @@ struct panels_without_robot_window : robot_panels_source_on_device_list {
   void run_robot_program() override {}
 };
 
-class robot_panels_through_modem : public testsupport::network_test {
+class robot_panels_source_on_device_list_test : public testsupport::network_test {
  protected:
   void SetUp() override {
     network_test::SetUp();
@@ -61,7 +61,7 @@ class robot_panels_through_modem : public testsupport::network_test {
 
 }  // namespace
 
-TEST_F(robot_panels_through_modem, the_assistant_reads_each_step_from_the_devices_and_the_map) {
+TEST_F(robot_panels_source_on_device_list_test, the_assistant_reads_each_step_from_the_devices_and_the_map) {
   robot_wizard_facts f = panels.wizard_facts();
   EXPECT_TRUE(f.modem_active);
   EXPECT_FALSE(f.has_submap);
@@ -96,7 +96,8 @@ TEST_F(robot_panels_through_modem, the_assistant_reads_each_step_from_the_device
   EXPECT_EQ(robot_wizard_next_step(panels.wizard_facts()), kWizardModem);
 }
 
-TEST_F(robot_panels_through_modem, an_accepted_zone_reaches_the_modem_and_a_declined_one_is_not_offered_again) {
+TEST_F(robot_panels_source_on_device_list_test,
+       an_accepted_zone_reaches_the_modem_and_a_declined_one_is_not_offered_again) {
   tsubmap& s = two_beacon_submap(4, {0, 0, 0}, {2, 0, 0});
   s.starting_beacons[0] = 21;
   auto_zone_facts f = panels.zone_facts();
@@ -122,7 +123,7 @@ TEST_F(robot_panels_through_modem, an_accepted_zone_reaches_the_modem_and_a_decl
   EXPECT_FALSE(auto_service_zone(panels.zone_facts()));
 }
 
-TEST_F(robot_panels_through_modem, the_demo_buttons_follow_device_0s_robot_mode) {
+TEST_F(robot_panels_source_on_device_list_test, the_demo_buttons_follow_device_0s_robot_mode) {
   struct row {
     uint8_t state;
     bool shown;

@@ -50,7 +50,7 @@ bool has_text(const tmessages_list& list, const std::string& text) {
   return std::any_of(items.begin(), items.end(), [&](const tmessages_list_item* i) { return i->text == text; });
 }
 
-class shell_on_map_window : public ::testing::Test {
+class shell_views_on_map_window_test : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = gparams();
@@ -80,7 +80,7 @@ class shell_on_map_window : public ::testing::Test {
 
 // Whichever side holds the information messages, the line goes to that list and is in its
 // box at once.
-TEST_F(shell_on_map_window, a_pressed_button_names_itself_in_the_information_list_and_its_box) {
+TEST_F(shell_views_on_map_window_test, a_pressed_button_names_itself_in_the_information_list_and_its_box) {
   press_feedback_on_map target(&current_form);
   press_feedback_target* saved = press_feedback_links();
   press_feedback_links() = &target;
@@ -109,7 +109,7 @@ TEST_F(shell_on_map_window, a_pressed_button_names_itself_in_the_information_lis
 
 // The banner lies over the bottom of the grown messages panel and the splitter under it,
 // and gives the panel its height back when the bench is free.
-TEST_F(shell_on_map_window, the_bench_banner_covers_the_bottom_of_the_messages_panel) {
+TEST_F(shell_views_on_map_window_test, the_bench_banner_covers_the_bottom_of_the_messages_panel) {
   bench_banner_on_map host(&current_form);
   tbench_lock_banner banner;
   int64_t now_ms = 0;
@@ -151,7 +151,7 @@ TEST_F(shell_on_map_window, the_bench_banner_covers_the_bottom_of_the_messages_p
   std::remove(lock_path.c_str());
 }
 
-TEST_F(shell_on_map_window, hand_over_notices_take_one_slot_of_the_information_list) {
+TEST_F(shell_views_on_map_window_test, hand_over_notices_take_one_slot_of_the_information_list) {
   handover_on_map map(&current_form);
   EXPECT_TRUE(map.exists());
   map.notice("Starting Diduvizoz 3O - control passes to it", 86400, kControlNoticeColour);
@@ -178,7 +178,7 @@ TEST_F(shell_on_map_window, hand_over_notices_take_one_slot_of_the_information_l
 }
 
 // Only the control cell's hint (62) is withdrawn: another hint of the map stays.
-TEST_F(shell_on_map_window, the_hand_over_withdraws_only_its_switch_hint) {
+TEST_F(shell_views_on_map_window_test, the_hand_over_withdraws_only_its_switch_hint) {
   handover_on_map map(&current_form);
   auto show = [&](int id, const std::string& text) {
     form->show_map_hint(true, text, id);
@@ -200,7 +200,7 @@ namespace {
 trobots_list* g_list = nullptr;
 trobots_list* current_list() { return g_list; }
 
-class hand_over_devices : public testsupport::network_test {
+class handover_devices_of_list_test : public testsupport::network_test {
  protected:
   static constexpr uint8_t kStationary = 30, kRovik = 31, kModem = 48;
   void SetUp() override {
@@ -225,7 +225,7 @@ class hand_over_devices : public testsupport::network_test {
 
 }  // namespace
 
-TEST_F(hand_over_devices, the_beacons_of_the_list_with_their_sleep_and_pending_requests) {
+TEST_F(handover_devices_of_list_test, the_beacons_of_the_list_with_their_sleep_and_pending_requests) {
   ready_device(21, kStationary);
   ready_device(22, kRovik);
   trobot_vodudoduz_parameters* asleep = ready_device(23, kStationary);
@@ -253,7 +253,7 @@ TEST_F(hand_over_devices, the_beacons_of_the_list_with_their_sleep_and_pending_r
   EXPECT_FALSE(devices.send_system_wake());
 }
 
-TEST_F(hand_over_devices, the_system_wake_up_is_devices_zeros_wake_command_to_all) {
+TEST_F(handover_devices_of_list_test, the_system_wake_up_is_devices_zeros_wake_command_to_all) {
   ready_device(21, kStationary)->sleeping = true;
   ASSERT_TRUE(devices.send_system_wake());
   drain();
@@ -263,7 +263,8 @@ TEST_F(hand_over_devices, the_system_wake_up_is_devices_zeros_wake_command_to_al
 
 // Ready: awake in the normal state; a mobile beacon also with an own fix or a fusion frame
 // since the wake-up began, or none of either ever.
-TEST_F(hand_over_devices, a_woken_device_is_ready_when_awake_in_the_normal_state_with_a_recent_fix) {
+TEST_F(handover_devices_of_list_test,
+       a_woken_device_is_ready_when_awake_in_the_normal_state_with_a_recent_fix) {
   ready_device(21, kStationary);
   ready_device(22, kRovik);
   EXPECT_TRUE(devices.device_ready(21, 0));

@@ -37,7 +37,7 @@ std::vector<uint8_t> batch(int channel, int64_t start, int step, const std::vect
   return p;
 }
 
-struct curves_on_map : ::testing::Test {
+struct track_curve_source_on_live_tracks_test : ::testing::Test {
   tbmp_buf buf{600, 400};
   taffine_transform_screen view;
   map_canvas canvas{buf, view, 600, 400};
@@ -46,7 +46,7 @@ struct curves_on_map : ::testing::Test {
   track_curve_source_on_live_tracks source{&no_list, &store};
   tdrawitem_us_curves curves{nullptr, robot, source};
 
-  curves_on_map() {
+  track_curve_source_on_live_tracks_test() {
     testsupport::qt_gui_app();
     gparams().map_track_mode = 0;  // every fix of the picked device shown
     track_curve_pick_clear();
@@ -56,7 +56,7 @@ struct curves_on_map : ::testing::Test {
     view.set_scale(100);
     view.set_offset({-100, 200, 0});  // the world origin at panel (100, 200), 100 px a metre
   }
-  ~curves_on_map() override {
+  ~track_curve_source_on_live_tracks_test() override {
     track_curve_pick_clear();
     track_curve_clear_all();
     gparams() = saved_;
@@ -74,7 +74,8 @@ struct curves_on_map : ::testing::Test {
 
 }  // namespace
 
-TEST_F(curves_on_map, the_picked_devices_recorded_frames_and_fixes_are_drawn_up_to_the_picked_moment) {
+TEST_F(track_curve_source_on_live_tracks_test,
+       the_picked_devices_recorded_frames_and_fixes_are_drawn_up_to_the_picked_moment) {
   // Frames 12 ms apart along y = 1 from x = 0; the oldest lies beyond the 5 s dots window.
   // Ultrasound fixes along y = -1; the second may be shown only from 9040 on.
   track_curve_record_frame(kDevice, 1000, -0.5, 1, 0, 0, 0, 0);
@@ -104,7 +105,8 @@ TEST_F(curves_on_map, the_picked_devices_recorded_frames_and_fixes_are_drawn_up_
   EXPECT_EQ(at(4, 1), red);
 }
 
-TEST_F(curves_on_map, a_fix_batch_draws_the_post_track_once_the_moment_reached_its_samples_and_their_arrival) {
+TEST_F(track_curve_source_on_live_tracks_test,
+       a_fix_batch_draws_the_post_track_once_the_moment_reached_its_samples_and_their_arrival) {
   track_curve_record_frame(kDevice, 9000, 0, 3, 0, 0, 0, 0);
   track_curve_record_frame(kDevice, 9012, 0.1, 3, 0, 0, 0, 0);
   std::string text;
@@ -131,7 +133,8 @@ TEST_F(curves_on_map, a_fix_batch_draws_the_post_track_once_the_moment_reached_i
 
 // The curves of the map view's own item span the map window's dots timeout (the setting its
 // box and cell store) and follow its track mode: 1 and 3 leave the picked device's fixes out.
-TEST_F(curves_on_map, the_map_views_curves_follow_the_dots_timeout_and_the_track_mode) {
+TEST_F(track_curve_source_on_live_tracks_test,
+       the_map_views_curves_follow_the_dots_timeout_and_the_track_mode) {
   trobot_map_view map({}, view);
   map_editor_links links;
   links.curves = &source;

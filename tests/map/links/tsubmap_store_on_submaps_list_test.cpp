@@ -14,7 +14,7 @@
 namespace vz {
 namespace {
 
-class submap_rows_for_list_test : public testsupport::quiet_submaps_test {
+class tsubmap_store_on_submaps_list_test : public testsupport::quiet_submaps_test {
  protected:
   testsupport::recording_submap_devices devices;
   tsubmap_store_on_submaps_list rows{submaps, devices};
@@ -22,7 +22,7 @@ class submap_rows_for_list_test : public testsupport::quiet_submaps_test {
 
 }  // namespace
 
-TEST_F(submap_rows_for_list_test, each_choice_reaches_its_own_field_of_the_selected_submap) {
+TEST_F(tsubmap_store_on_submaps_list_test, each_choice_reaches_its_own_field_of_the_selected_submap) {
   struct choice_case {
     submap_choice which;
     int32_t value;
@@ -66,7 +66,7 @@ TEST_F(submap_rows_for_list_test, each_choice_reaches_its_own_field_of_the_selec
   EXPECT_FALSE(rows.beacon_sets(starting, extra));
 }
 
-TEST_F(submap_rows_for_list_test, a_height_is_read_only_for_a_member_of_the_selected_submap) {
+TEST_F(tsubmap_store_on_submaps_list_test, a_height_is_read_only_for_a_member_of_the_selected_submap) {
   tsubmap* s = submaps.add_submap(3, false);
   s->add_beacon(12);
   s->find_beacon(12)->position.z = 2.5;
@@ -90,7 +90,7 @@ TEST_F(submap_rows_for_list_test, a_height_is_read_only_for_a_member_of_the_sele
   EXPECT_EQ(rows.selected(), &s->settings);
 }
 
-TEST_F(submap_rows_for_list_test, the_changes_are_applied_through_the_submaps_devices) {
+TEST_F(tsubmap_store_on_submaps_list_test, the_changes_are_applied_through_the_submaps_devices) {
   rows.apply_map_changes();
   EXPECT_EQ(devices.applies, 1);
 }

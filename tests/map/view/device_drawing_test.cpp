@@ -880,7 +880,7 @@ TEST_F(Pairs, AStoredPictureLiesWithItsAnchorsOnTheBeacons) {
   c.anchor1_x = 10, c.anchor1_y = 15, c.anchor2_x = 50, c.anchor2_y = 15;
   c.scale = 100;
   c.transparency = 0;
-  vz::rovik_pictures_for_view pictures(store);
+  vz::map_rovik_pictures_on_picture_store pictures(store);
   stored_picture forward;
   forward.real = pictures.picture_of(7);
   roviks_pictures.by_address[7] = &forward;

@@ -31,7 +31,7 @@ struct list_map_devices : ::testing::Test {
 
   trobots_list list;
   list_map_window_devices window{&the_list};
-  list_map_view_devices view{&the_list};
+  map_device_list_on_device_list view{&the_list};
 };
 
 }  // namespace

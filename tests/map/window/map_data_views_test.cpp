@@ -394,7 +394,7 @@ TEST_F(map_data_views_test, zones_show_on_the_visible_floors_and_lie_in_the_view
 }
 
 TEST_F(map_data_views_test, the_view_finds_submaps_by_number_and_lets_addresses_outside_the_radio_range_through) {
-  submaps_for_view v(list);
+  map_submaps_on_submaps_list v(list);
   EXPECT_EQ(v.first(), 0);
   EXPECT_EQ(v.count(), 3);
   EXPECT_EQ(v.selected(), -1);

@@ -49,9 +49,9 @@ class map_window_answers_test : public ::testing::Test {
   }
   trobot_map_view view;
   std::unique_ptr<Tvodudoduz_graph_form> form;
-  map_window_for_devices devices{&form_of_test, &view_of_test};
-  map_window_for_checks checks{&form_of_test};
-  map_window_for_main main{&form_of_test, &view_of_test, &no_list};
+  map_view_link_on_map_window devices{&form_of_test, &view_of_test};
+  check_window_on_map_window checks{&form_of_test};
+  map_window_view_on_map_window main{&form_of_test, &view_of_test, &no_list};
 };
 
 TEST_F(map_window_answers_test, messages_wait_in_the_checks_lists_until_the_window_exists) {
@@ -189,7 +189,7 @@ TEST_F(map_window_answers_test, the_clear_button_also_empties_the_labels_and_the
 }
 
 TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
-  map_window_for_zone_editors zones{&form_of_test, &view_of_test, &no_list};
+  zone_edit_links_on_map_window zones{&form_of_test, &view_of_test, &no_list};
   zones.post_message(1, "before the window", 5, 0);  // dropped
   EXPECT_FALSE(zones.shift_pressed());
   EXPECT_EQ(zones.background_colour(), 0xFFFFFFu);
@@ -207,8 +207,8 @@ TEST_F(map_window_answers_test, a_zone_editors_slot_keeps_one_line) {
 }
 
 TEST_F(map_window_answers_test, the_history_and_the_player_reach_the_window_once_it_exists) {
-  map_window_for_history history{&form_of_test, &view_of_test};
-  map_picture_for_player picture{&form_of_test};
+  map_state_view_on_map_window history{&form_of_test, &view_of_test};
+  player_map_window_on_map_window picture{&form_of_test};
   testsupport::temp_folder folder;
   const std::string png = folder.path() + "/map.png";
   tmove_program_item point{};

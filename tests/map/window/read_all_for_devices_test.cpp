@@ -59,7 +59,7 @@ int autosaved_maps() {
 }  // namespace
 
 TEST_F(read_all_for_devices, read_all_asks_the_selected_submap_and_covers_a_waiting_come_back) {
-  map_window_for_devices window(&no_form, &no_view);
+  map_view_link_on_map_window window(&no_form, &no_view);
   testsupport::plugged<map_view_link> plug_map(device_links().map_view, window);
   live_service live;
   testsupport::plugged<live_link> plug_live(device_links().live, live);
@@ -89,7 +89,7 @@ TEST_F(read_all_for_devices, read_all_asks_the_selected_submap_and_covers_a_wait
 TEST_F(read_all_for_devices, write_modified_on_the_modem_tells_the_guards_refusal_and_autosaves_the_map) {
   testsupport::left_panel_capture panel;
   testsupport::plugged<map_view_link> plug_map(device_links().map_view, panel);
-  submap_state_for_devices map_state;
+  submap_map_state_on_map_saver map_state;
   submap_map_state* saved_state = submap_map_state_link();
   submap_map_state_link() = &map_state;
   submap_writes_ready();

@@ -14,7 +14,7 @@ Tvodudoduz_graph_form* no_form() { return nullptr; }
 trobot_map_view* no_view() { return nullptr; }
 
 TEST(submap_selection_for_devices, the_device_code_sees_the_maps_submap_selection) {
-  map_window_for_devices window(&no_form, &no_view);
+  map_view_link_on_map_window window(&no_form, &no_view);
   testsupport::plugged<map_view_link> plug(device_links().map_view, window);
   tsubmaps_list& submaps = main_submaps();
   submaps.clear(true);

@@ -32,7 +32,7 @@ tsimulate_map_logic& abm_window_logic() {
   static tsimulate_map_logic* l = [] {
     auto* made = new tsimulate_map_logic(make_abm_assistant());
     made->assistant.links.window = made;
-    static devices_for_abm_window devices;
+    static abm_window_devices_on_device_list devices;
     made->links.devices = &devices;
     static tabm_walking_checks checks;
     made->links.checks = &checks;
@@ -70,8 +70,8 @@ void schedule_abm_window_open(const tvodudoduz_profile& profile) {
 }
 
 void set_abm_window_map(trobot_map_view& view, Tvodudoduz_graph_form& form) {
-  static map_for_abm_window* map = nullptr;
-  if (!map) map = new map_for_abm_window(view, form);
+  static abm_window_map_on_map_window* map = nullptr;
+  if (!map) map = new abm_window_map_on_map_window(view, form);
   abm_window_logic().links.map = map;
 }
 

@@ -36,7 +36,7 @@ class abm_window_devices_test : public testsupport::network_test {
     return int(std::count_if(journal.begin(), journal.end(),
                              [](const std::string& l) { return l.rfind("DEVICE-WRITE router: cpu=", 0) == 0; }));
   }
-  devices_for_abm_window devices{&the_list};
+  abm_window_devices_on_device_list devices{&the_list};
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "map/assistant/assistant_map_view.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 
 #include <mutex>
 
@@ -24,13 +24,13 @@ bool radio_address(int32_t address) { return address >= 0 && address <= 255; }
 
 }  // namespace
 
-void map_view_for_assistant::set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) {
+void abm_map_view_on_map_view::set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) {
   view_.set_focus_addresses(addresses, seconds);
 }
 
-void map_view_for_assistant::center_map_view() { view_.center_map_view(); }
+void abm_map_view_on_map_view::center_map_view() { view_.center_map_view(); }
 
-bool map_view_for_assistant::map_position(int32_t address, tvector_3d& out) {
+bool abm_map_view_on_map_view::map_position(int32_t address, tvector_3d& out) {
   if (!radio_address(address)) return false;
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
   if (!item) return false;
@@ -38,32 +38,34 @@ bool map_view_for_assistant::map_position(int32_t address, tvector_3d& out) {
   return true;
 }
 
-void map_view_for_assistant::clear_located_track() {
+void abm_map_view_on_map_view::clear_located_track() {
   if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->clear();
 }
 
-void map_view_for_assistant::limit_located_track(double seconds) {
+void abm_map_view_on_map_view::limit_located_track(double seconds) {
   // Source 0 reaches every dot of the path.
   if (tdrawitem_dotted_path* path = view_.track_path(kLocatedTrackPath)) path->limit_dot_lifetime(0, seconds);
 }
 
-tdrawitem_dotted_path* map_view_for_assistant::located_track_path() { return view_.track_path(kLocatedTrackPath); }
+tdrawitem_dotted_path* abm_map_view_on_map_view::located_track_path() {
+  return view_.track_path(kLocatedTrackPath);
+}
 
 // Only the items' buffers: the view's own clear of the device tracks also empties the
 // clusters' and the trials' paths, which the located track must leave alone.
-void map_view_for_assistant::clear_device_tracks() {
+void abm_map_view_on_map_view::clear_device_tracks() {
   std::lock_guard hold(view_.item_lock);
   for (const auto& item : view_.device_items)
     if (item) item->dot_ring.clear();
 }
 
-void map_view_for_assistant::clear_item_dots(int32_t address) {
+void abm_map_view_on_map_view::clear_item_dots(int32_t address) {
   if (!radio_address(address)) return;
   std::lock_guard hold(view_.item_lock);
   if (tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address)) item->dot_ring.clear();
 }
 
-bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {
+bool abm_map_view_on_map_view::item_state(int32_t address, abm_item_state& out) {
   if (!radio_address(address)) return false;
   tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
   if (!item) return false;
@@ -74,7 +76,8 @@ bool map_view_for_assistant::item_state(int32_t address, abm_item_state& out) {
   return true;
 }
 
-void map_view_for_assistant::glide_item(int32_t address, const tvector_3d& target, double seconds, double threshold) {
+void abm_map_view_on_map_view::glide_item(int32_t address, const tvector_3d& target, double seconds,
+                                          double threshold) {
   if (!radio_address(address)) return;
   tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0);
   if (!item) return;
@@ -83,28 +86,28 @@ void map_view_for_assistant::glide_item(int32_t address, const tvector_3d& targe
   item->set_map_position(target);
 }
 
-void map_view_for_assistant::expire_cluster_dots(int32_t source) {
+void abm_map_view_on_map_view::expire_cluster_dots(int32_t source) {
   if (tdrawitem_dotted_path* path = view_.track_path(kClusterTrackPath)) path->expire_source_dots(source);
 }
 
-double map_view_for_assistant::view_scale() { return view_.transform().scale(); }
+double abm_map_view_on_map_view::view_scale() { return view_.transform().scale(); }
 
-void map_view_for_assistant::prepare_slot_item(int32_t address) {
+void abm_map_view_on_map_view::prepare_slot_item(int32_t address) {
   if (radio_address(address)) view_.get_or_create_device_item(address, 0);
 }
 
-void map_view_for_assistant::place_solved_beacon(int32_t address, const tvector_3d& p) {
+void abm_map_view_on_map_view::place_solved_beacon(int32_t address, const tvector_3d& p) {
   glide_item(address, p, kGlideSeconds, kGlideThreshold);
   if (!radio_address(address)) return;
   if (tdrawitem_ultrasound_beacon_calc* item = view_.get_or_create_device_item(address, 0)) item->position_hidden = false;
 }
 
-void map_view_for_assistant::clear_trial_path() {
+void abm_map_view_on_map_view::clear_trial_path() {
   if (tdrawitem_dotted_path* path = view_.track_path(kTrialPath)) path->clear();
 }
 
-bool map_view_for_assistant::set_mark(int32_t address, int32_t index, const tvector_3d& from, const tvector_3d& to,
-                                      int32_t colour, int32_t width, double seconds) {
+bool abm_map_view_on_map_view::set_mark(int32_t address, int32_t index, const tvector_3d& from,
+                                        const tvector_3d& to, int32_t colour, int32_t width, double seconds) {
   if (!radio_address(address)) return false;
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
   if (!item) return false;
@@ -113,12 +116,12 @@ bool map_view_for_assistant::set_mark(int32_t address, int32_t index, const tvec
   return true;
 }
 
-void map_view_for_assistant::keep_mark(int32_t address, int32_t index, double seconds) {
+void abm_map_view_on_map_view::keep_mark(int32_t address, int32_t index, double seconds) {
   if (!radio_address(address)) return;
   if (tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address)) item->extend_timed_mark(index, seconds);
 }
 
-void map_view_for_assistant::show_heading(int32_t address, float degrees, double seconds) {
+void abm_map_view_on_map_view::show_heading(int32_t address, float degrees, double seconds) {
   if (!radio_address(address)) return;
   tdrawitem_ultrasound_beacon_calc* item = view_.find_device_item(address);
   if (!item) return;

@@ -1,7 +1,7 @@
 // A cluster turned and reflected on the program's own map view: its beacons' items glide to
 // the new places over the turn's time, the glide marks the cluster as moving for its walk
 // points, and the view's scale sets their density.
-#include "map/assistant/assistant_map_view.h"
+#include "map/assistant/abm_map_view_on_map_view.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ class assistant_map_view_test : public ::testing::Test {
   void TearDown() override { drop_abm_assistant(); }
 
   trobot_map_view view;
-  map_view_for_assistant adapter{view};
+  abm_map_view_on_map_view adapter{view};
   tabm_assistant* a = nullptr;
   tabm_beacons_cluster* c = nullptr;
 };

@@ -10,9 +10,9 @@ namespace vz {
 
 class trobot_map_view;
 
-class map_view_for_assistant final : public abm_map_view {
+class abm_map_view_on_map_view final : public abm_map_view {
  public:
-  explicit map_view_for_assistant(trobot_map_view& view) : view_(view) {}
+  explicit abm_map_view_on_map_view(trobot_map_view& view) : view_(view) {}
   void set_focus_addresses(const std::vector<int32_t>& addresses, double seconds) override;
   void center_map_view() override;
   bool map_position(int32_t address, tvector_3d& out) override;
