@@ -404,11 +404,7 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
             ASSERT_FALSE(edits.empty());
             const journey::tracked_edit& e = edits.back();
             const auto has_it = [&] {
-              const std::vector<std::string> words = journey::write_words(d.devsim_writes());
-              const std::vector<std::string> since(
-                  words.begin() + std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size())), words.end());
-              const std::vector<int> w = journey::written_bytes(since, e.address, journey::kSoakRegister,
-                                                                journey::kSoakByte);
+              const std::vector<int> w = journey::written_since(d, e);
               return std::find(w.begin(), w.end(), e.value.toInt()) != w.end();
             };
             EXPECT_TRUE(d.wait_until(has_it, 60000)) << e.value.toStdString() << " never written; devsim: "
