@@ -6,6 +6,7 @@
 
 #include "live/live_links.h"
 #include "live/log/loggers.h"
+#include "live/playback/log_player.h"
 #include "live/realtime/realtime_player.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/stream_processor.h"
@@ -20,6 +21,8 @@ bool live_service::stream_or_playback_active() {
   tstream_process_main* main = main_stream_processor();
   return main && is_serial_stream_active_name(main->port_name().c_str()) != 0;
 }
+
+bool live_service::log_player_active() { return vz::log_player_active(); }
 
 bool live_service::stream_high_resolution() {
   tstream_process_main* main = main_stream_processor();

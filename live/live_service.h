@@ -12,8 +12,8 @@ class live_service : public live_link {
   bool stream_or_playback_active() override;
   // The main port's last coordinates packets came in the 32-bit (millimetre) formats.
   bool stream_high_resolution() override;
-  // The log player is not part of the live data yet: nothing is ever played back.
-  bool log_player_active() override { return false; }
+  // A position log played back, or the map still drawing from the player.
+  bool log_player_active() override;
   void log_empty_record() override;
   void log_stream_records_pump(const stream_log* blocks, int count) override;
   void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) override;

@@ -12,6 +12,7 @@
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_identity_texts.h"
+#include "devices/records/waiting_edits.h"
 #include "devices/requests/async_items.h"
 #include "tessaro.h"
 
@@ -87,7 +88,9 @@ void tpolling_scheduler::refresh_radio_request_timers() {
 }
 
 void tpolling_scheduler::medium_rate_tick() {
-  if (host_.polling_held()) refresh_radio_request_timers();
+  const bool held = host_.polling_held();
+  if (held) refresh_radio_request_timers();
+  tell_edits_held(list_, held);
   if (host_.firmware_job_busy()) return;
   polling_tick();
   if (!host_.routed_list_held()) read_routed_devices_list();

@@ -1,6 +1,8 @@
 // The hardware pass: what a record's tree shows from the device's hardware identity (type
 // code, hardware code, variant). It runs before the rules when the identity changed; the
 // rules then refine the same rows. GUI thread only.
+#include <algorithm>
+
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/settings/global_params.h"
 #include "base/state/build_profile.h"
@@ -214,8 +216,9 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
     if (row) row->set_no_data();
 }
 
-bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edits) {
+bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edits, uint64_t* newest_change) {
   edits.clear();
+  if (newest_change) *newest_change = 0;
   bool any = false;
   // An operator's edit still in the panel's commit delay has no block write yet; it is
   // waiting all the same and goes unwritten with the rest.
@@ -225,6 +228,7 @@ bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edit
       const bool uncommitted = row->user_edit && row->modified;
       if (!(block_pending && row->pending_write()) && !uncommitted) continue;
       any = true;
+      if (newest_change) *newest_change = std::max(*newest_change, row->change_number);
       const std::string caption = ml_string(row->caption_id);
       if (edits.find(caption) != std::string::npos) continue;
       edits += (edits.empty() ? "" : ", ") + caption;

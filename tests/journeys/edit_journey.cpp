@@ -3,6 +3,8 @@
 // once it answers again, or the operator is told it failed, and the bar recovers; an edit
 // made while an oscilloscope window stands over the program reaches the device; a scripted
 // change reaches the modem whether the panel shows or not.
+#include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -15,6 +17,7 @@
 
 #include "base/util/program_folder.h"
 #include "base/util/switches.h"
+#include "devices/links/device_links.h"
 #include "devices/records/bar_button.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -256,17 +259,68 @@ TEST(journey, a_beacons_link_rows_show_in_the_panel_what_they_hold) {
   EXPECT_EQ(rc, 0);
 }
 
+// On the run script's network (a modem, four beacons and two mobile beacons on a line paced
+// at 115200 baud), a beacon selected once keeps its link rows (supply, time from reset,
+// RSSI, temperature) filled in the panel, each cell saying what its row holds, 12 s and
+// 25 s after the selection; the modem selected then shows its carrier frequency, not 0.0.
+TEST(journey, a_beacon_selected_once_on_the_run_scripts_network_keeps_its_link_rows_filled) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.0", "--device", "4:56:8.66.0",
+                   "--device", "5:56:8.66.0", "--device", "6:56:8.66.0", "--device", "7:57:8.66.0",
+                   "--device", "8:57:8.66.0", "--baud", "115200"};
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 60000));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3) && !d.device_button(3).isNull(); }, 60000));
+    vz::trobot_vodudoduz_parameters* beacon = d.device(3);
+    ASSERT_NE(beacon, nullptr);
+    d.click_device(3);
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == beacon; }, 10000));
+    const qint64 selected_at = d.clock_ms();
+    vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+    ASSERT_NE(panel, nullptr);
+    const vz::tdevice_rows& rows = beacon->rows;
+    const std::vector<vz::tvodudoduz_parameter*> link_rows = {rows.supply_voltage, rows.time_from_reset, rows.rssi,
+                                                              rows.measured_temperature};
+    for (const qint64 at : {12000, 25000}) {
+      SCOPED_TRACE(std::to_string(at / 1000) + " s after the selection");
+      d.run_for(int(std::max<qint64>(0, selected_at + at - d.clock_ms())));
+      for (vz::tvodudoduz_parameter* r : link_rows) {
+        ASSERT_NE(r, nullptr);
+        SCOPED_TRACE(r->caption());
+        ASSERT_GE(r->grid_row, 0) << "not laid out in the panel";
+        EXPECT_TRUE(r->value_known) << "the beacon's answers left the row unknown";
+        const QString cell = QString::fromStdString(panel->cell_text(1, r->grid_row)).trimmed();
+        EXPECT_FALSE(cell.isEmpty()) << "blank; the row holds \"" << r->grid_value_text() << "\"";
+        EXPECT_EQ(cell.toStdString(), r->grid_value_text());
+      }
+    }
+    d.click_device(0);
+    ASSERT_TRUE(d.wait_until([&] { return d.devices().selected_device() == d.devices().device0(); }, 10000));
+    QString carrier;
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          carrier = journey::panel_value("Carrier frequency").trimmed();
+          return !carrier.isEmpty() && carrier.toDouble() > 0;
+        },
+        10000))
+        << "the modem's carrier shows \"" << carrier.toStdString() << "\"";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 // Edits of a beacon's setting met by a link silence at each moment of their way to the
 // device: before the write is queued, while it waits for the commit, sent and its answer
 // lost, answered with an exception, several edits of the same register in a row with a
-// silence between, and a silence long enough for the beacon's exchanges to back off as far
-// as they go while another device is selected. Once answers come back, every edit is
-// written or the operator is told it was not: the check the soak makes of its edits. The
-// cases run one after another in one run of the program, each once the beacon answers
-// again and has nothing left to write.
+// silence between, a silence long enough for the beacon's exchanges to back off as far
+// as they go while another device is selected, and the log player's Play pressed while
+// the write waits (the player holds device polling until its window closes). Once answers
+// come back, every edit is written or the operator is told it was not: the check the soak
+// makes of its edits. The cases run one after another in one run of the program, each
+// once the beacon answers again and has nothing left to write; a case's closing steps
+// (the player closed, and the held edit then written) run after the check.
 TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_written) {
   struct step {
-    enum { edit, devsim, wait, select, key, silence_to_ceiling } kind;
+    enum { edit, devsim, wait, select, key, silence_to_ceiling, player_play, player_close, written } kind;
     QString text;  // the value typed, or devsim's command
     int n = 0;     // a wait's length, the address selected, the key
   };
@@ -274,6 +328,7 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
   struct case_ {
     const char* name;
     std::vector<step> steps;
+    std::vector<step> after_check = {};
   };
   const std::vector<case_> cases = {
       {"silence at once, before the write is queued", {{s::edit, "54"}, {s::devsim, "fault silence 25"}}},
@@ -311,6 +366,9 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
         {s::devsim, "fault silence 10"}}},
       {"a silence long enough for the beacon's back-off to reach its ceiling, the modem selected",
        {{s::edit, "71"}, {s::select, {}, 0}, {s::silence_to_ceiling, {}, 0}, {s::wait, {}, 30000}}},
+      {"a silence, then the log player's Play pressed while the write waits",
+       {{s::edit, "74"}, {s::devsim, "fault silence 25"}, {s::wait, {}, 1500}, {s::player_play, {}, 0}},
+       {{s::player_close, {}, 0}, {s::written, {}, 0}}},
   };
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     for (const case_& c : cases) {
@@ -320,7 +378,8 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
       vz::trobot_vodudoduz_parameters* b = d.device(3);
       ASSERT_NE(b, nullptr);
       std::vector<journey::tracked_edit> edits;
-      for (const step& st : c.steps) {
+      QPointer<QWidget> player;
+      const auto run_step = [&](const step& st) {
         switch (st.kind) {
           case step::edit: {
             const auto e = journey::edit_setting(d, 3, kSoakRow, st.text, 30000);
@@ -328,6 +387,36 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
             edits.push_back(*e);
             break;
           }
+          case step::player_play: {
+            QAction* item = d.menu_item("Player");
+            ASSERT_NE(item, nullptr);
+            d.click_menu_item(item);
+            ASSERT_TRUE(d.wait_until([&] { return (player = d.window("Player")) != nullptr; }, 15000));
+            auto* play = player->findChild<QAbstractButton*>("play_button");
+            ASSERT_NE(play, nullptr);
+            d.click(play, play->rect().center());
+            ASSERT_TRUE(d.wait_until([&] { return vz::device_links().live->log_player_active(); }, 5000))
+                << "Play did not start the player";
+            break;
+          }
+          case step::written: {
+            // The last edit reaches the device once nothing holds its write any more.
+            ASSERT_FALSE(edits.empty());
+            const journey::tracked_edit& e = edits.back();
+            const auto has_it = [&] {
+              const std::vector<int> w = journey::written_since(d, e);
+              return std::find(w.begin(), w.end(), e.value.toInt()) != w.end();
+            };
+            EXPECT_TRUE(d.wait_until(has_it, 60000)) << e.value.toStdString() << " never written; devsim: "
+                                                     << d.devsim_writes();
+            break;
+          }
+          case step::player_close:
+            ASSERT_FALSE(player.isNull());
+            player->close();
+            ASSERT_TRUE(d.wait_until([&] { return !vz::device_links().live->log_player_active(); }, 5000))
+                << "the closed player still holds the link";
+            break;
           case step::devsim: d.devsim_send(st.text.toStdString()); break;
           case step::wait: d.run_for(st.n); break;
           case step::select: d.click_device(st.n); break;
@@ -348,9 +437,17 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
             break;
           }
         }
+      };
+      for (const step& st : c.steps) {
+        run_step(st);
+        if (HasFatalFailure()) return;
       }
       const std::string lost = journey::unchecked_edits(d, edits);
       EXPECT_TRUE(lost.empty()) << lost << "devsim: " << d.devsim_writes();
+      for (const step& st : c.after_check) {
+        run_step(st);
+        if (HasFatalFailure()) return;
+      }
       // The next case starts with the beacon answering and nothing of it left to write.
       EXPECT_TRUE(d.wait_until([&] { return !b->block_write_pending() && !b->exchange_delayed(); }, 60000))
           << "failed exchanges " << b->failed_exchanges;

@@ -221,6 +221,14 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   return e;
 }
 
+// The values written to the edit's register of its device since the edit, in order.
+inline std::vector<int> written_since(driver& d, const tracked_edit& e) {
+  const std::vector<std::string> words = write_words(d.devsim_writes());
+  const std::vector<std::string> since(words.begin() + std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size())),
+                                       words.end());
+  return written_bytes(since, e.address, kSoakRegister, kSoakByte);
+}
+
 // Whether the operator was told, since the edit, that this device's row was not written: a
 // message line or a dialog naming both.
 inline bool told_not_written(driver& d, const tracked_edit& e) {
@@ -254,12 +262,7 @@ inline std::string unchecked_edits(driver& d, const std::vector<tracked_edit>& e
     std::vector<int> accepted;  // this value and those of later edits of the device's row
     for (size_t j = i; j < edits.size(); ++j)
       if (edits[j].address == e.address && edits[j].row == e.row) accepted.push_back(edits[j].value.toInt());
-    const auto written = [&] {
-      const std::vector<std::string> words = write_words(d.devsim_writes());
-      std::vector<std::string> since(words.begin() + std::min<ptrdiff_t>(e.all_writes_before, ptrdiff_t(words.size())),
-                                     words.end());
-      return written_bytes(since, e.address, kSoakRegister, kSoakByte);
-    };
+    const auto written = [&] { return written_since(d, e); };
     std::string fault;
     if (value < kSoakMin || value > kSoakMax) {
       bool refused = false;
