@@ -320,7 +320,9 @@ TEST_F(held_positions, relayed_fusion_records_give_the_item_its_mode_and_attitud
     p.append_fusion(e);
     p.drain();
     ASSERT_EQ(readouts.modes.size(), c.modes);
-    if (c.modes) EXPECT_EQ(readouts.modes[0], (std::array<int32_t, 3>{4, 6, 1}));
+    if (c.modes) {
+      EXPECT_EQ(readouts.modes[0], (std::array<int32_t, 3>{4, 6, 1}));
+    }
     ASSERT_EQ(readouts.attitudes.size(), c.attitudes);
     if (!c.attitudes) continue;
     const fusion_attitude& a = readouts.attitudes[0].second;
@@ -367,7 +369,9 @@ TEST_F(held_positions, devices_heard_only_in_the_stream_become_known_with_the_ma
   EXPECT_EQ(devices.device(9)->hardware_code & 0xFF, 0x23);
   // Heard is not admitted: the use boxes stay unticked.
   for (int a : {9, 12})
-    if (devices.device(a)->use_checkbox) EXPECT_FALSE(devices.device(a)->use_checkbox->checked) << a;
+    if (devices.device(a)->use_checkbox) {
+      EXPECT_FALSE(devices.device(a)->use_checkbox->checked) << a;
+    }
   // The unit on the main port keeps its own identity.
   EXPECT_NE(d0.type_code, 31);
 }
