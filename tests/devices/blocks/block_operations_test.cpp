@@ -472,7 +472,9 @@ TEST_F(block_operations, an_edit_waiting_while_the_block_is_read_again_goes_out_
       b.read(*d);
       drain();  // the device's old value comes back, unless the write went out first
       EXPECT_EQ(row.get(), value) << "the read put the device's value over the edit";
-      if ((*d).*b.pending) ASSERT_TRUE(b.write(*d));  // the polling tick's write
+      if ((*d).*b.pending) {
+        ASSERT_TRUE(b.write(*d));  // the polling tick's write
+      }
       drain();
       ASSERT_FALSE(writes_since(before).empty()) << "the edit never went out";
       EXPECT_EQ(writes_since(before).back(), b.reg);

@@ -83,7 +83,9 @@ TEST(fusion_table, every_setting_has_a_byte_of_its_own_and_a_consistent_scale) {
     const int decimals = d.scale >= 1000000 ? 6 : d.scale >= 10000 ? 4 : d.scale >= 1000 ? 3 : d.scale >= 100 ? 2 : d.scale >= 10 ? 1 : 0;
     EXPECT_EQ(d.decimals, decimals);
     EXPECT_EQ(d.compile_time, std::string(d.key) == "v2_on");
-    if (d.kind == 2) EXPECT_NE(std::string(d.enum_codes), "");
+    if (d.kind == 2) {
+      EXPECT_NE(std::string(d.enum_codes), "");
+    }
   }
   // The bytes no setting holds are exactly the ones carried through unchanged.
   EXPECT_EQ(bytes.size(), size_t(11 * 48 - 4 - 7 - 1 - 1 - 44));

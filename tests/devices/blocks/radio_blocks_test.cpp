@@ -117,7 +117,9 @@ TEST_F(radio_blocks, an_address_only_write_differs_from_a_whole_block_write) {
                         write_case{"address and data rate", true, false, false},
                         write_case{"address and stream channel", false, true, true}}) {
     SCOPED_TRACE(c.name);
-    if (c.stream_channel) ASSERT_NE(rows.channel2, nullptr);
+    if (c.stream_channel) {
+      ASSERT_NE(rows.channel2, nullptr);
+    }
     beacon->rows.device_address->set_value(kBeacon);
     beacon->rows.device_address->set_modified_as(true, true);
     if (c.other_row) {

@@ -50,7 +50,9 @@ TEST_F(model_hooks, a_port_opened_after_another_marks_device0_stale_and_every_op
     hooks.on_port_opened(c.port);
     EXPECT_EQ(d0.stale_mark, c.stale);
     EXPECT_EQ(journal.size() - lines_before, *c.line ? 1u : 0u);
-    if (*c.line) EXPECT_EQ(journal.back(), c.line);
+    if (*c.line) {
+      EXPECT_EQ(journal.back(), c.line);
+    }
     // Re-read half a second later, the modem blocks asked again.
     EXPECT_DOUBLE_EQ(d0.reread_deadline, clock.now() + 0.5);
     EXPECT_FALSE(d0.router_read || d0.mask_read || d0.zones_read);

@@ -85,7 +85,9 @@ TEST_F(modem_verdict, the_routed_list_decides_who_is_present_asleep_and_routed) 
       trobot_vodudoduz_parameters& d = *list.device(e.address);
       EXPECT_EQ(d.active, e.active);
       EXPECT_EQ(d.sleeping, e.sleeping);
-      if (e.routed >= 0) EXPECT_EQ(d.routed_flag, e.routed != 0);
+      if (e.routed >= 0) {
+        EXPECT_EQ(d.routed_flag, e.routed != 0);
+      }
     }
   }
   trobot_vodudoduz_parameters& d = *list.device(5);
