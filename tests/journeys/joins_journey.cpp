@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include "app/shell/window_registry.h"
 #include "app/tools/color_dialog_form.h"
 #include "app/widgets/edit_wrappers.h"
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/messages/message_slots.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
@@ -1127,6 +1129,46 @@ TEST(journey, a_log_to_play_goes_to_the_device_as_the_players_device_log_records
     answer_next_dialog("", second);
     ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
     EXPECT_EQ(second.toStdString(), folder_of(elsewhere));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+namespace {
+
+// The pixels of the map image that have exactly the colour.
+int pixels_of(QWidget* image, QRgb colour) {
+  const QImage shot = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x) n += (line[x] & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+  }
+  return n;
+}
+
+}  // namespace
+
+// A floor plan picture loaded on floor 1 shows on the map; the "Floorplan" toolbar cell
+// takes it off the map and a second press brings it back.
+TEST(journey, the_floor_plan_cell_hides_and_shows_the_floor_plan) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    constexpr QRgb kPlan = 0xFF00FF;  // a colour nothing else on the map has
+    const std::string picture = vz::logs_folder() + "plan_magenta.png";
+    QImage plan(400, 300, QImage::Format_RGB32);
+    plan.fill(kPlan);
+    ASSERT_TRUE(plan.save(QString::fromStdString(picture)));
+    EXPECT_EQ(pixels_of(d.map_image(), kPlan), 0);
+    form->links().floors->set_popup_floor(1);
+    form->load_floorplan_file(picture);  // the floor menu's load, the file chosen
+    ASSERT_TRUE(d.wait_until([&] { return pixels_of(d.map_image(), kPlan) > 100; }, 15000)) << "the plan is drawn";
+
+    d.press_cell(vz::toolbar_cell::floor_plan, "Floorplan");
+    EXPECT_TRUE(d.wait_until([&] { return pixels_of(d.map_image(), kPlan) == 0; }, 10000)) << "hidden";
+    d.press_cell(vz::toolbar_cell::floor_plan, "Floorplan");
+    EXPECT_TRUE(d.wait_until([&] { return pixels_of(d.map_image(), kPlan) > 100; }, 10000)) << "shown again";
   });
   EXPECT_EQ(rc, 0);
 }
