@@ -1172,3 +1172,34 @@ TEST(journey, the_floor_plan_cell_hides_and_shows_the_floor_plan) {
   });
   EXPECT_EQ(rc, 0);
 }
+
+// On a tarnex modem "Upload mobile beacons list" opens its dialog with the name box preset
+// to the list's usual name pattern; cancelled, nothing is sent.
+TEST(journey, the_mobile_beacons_list_dialog_presets_the_lists_name) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "54"};
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    vz::trobot_vodudoduz_parameters* d0 = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (d0 = d.devices().device0()) && vz::device_type_is_tarnex(d0->type_code); }, 30000))
+        << "status: " << d.status_text(0).toStdString();
+    QString title, name;
+    bool opened = false;
+    QTimer::singleShot(100, [&] {
+      QFileDialog* dialog = nullptr;
+      d.wait_until([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 10000);
+      if (!dialog) return;
+      opened = true;
+      title = dialog->windowTitle();
+      if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) name = edit->text();
+      dialog->reject();
+    });
+    const size_t from = d.devsim_writes().size();
+    ASSERT_TRUE(trigger_popup_item(d, d0->address, "Upload mobile beacons list"));
+    ASSERT_TRUE(opened) << "no file dialog came up";
+    EXPECT_EQ(title.toStdString(), "Open roviks list file");
+    EXPECT_EQ(name.toStdString(), "*roviks*.ini");
+    d.run_for(500);
+    EXPECT_EQ(d.devsim_writes().find(":F0", from), std::string::npos) << "cancelled: no file part written";
+  });
+  EXPECT_EQ(rc, 0);
+}
