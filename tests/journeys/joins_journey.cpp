@@ -1203,3 +1203,34 @@ TEST(journey, the_mobile_beacons_list_dialog_presets_the_lists_name) {
   });
   EXPECT_EQ(rc, 0);
 }
+
+// Once the port is lost the main timer shows the map again, once: a notice left over the map
+// goes and the map image is fitted to its panel. While the link holds nothing changes.
+TEST(journey, the_map_is_shown_again_when_the_link_is_lost) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7); }, 30000));
+    QWidget* image = d.map_image();
+    ASSERT_NE(image, nullptr);
+    QWidget* panel = image->parentWidget();
+    ASSERT_NE(panel, nullptr);
+    const QSize fitted(panel->width() - 2, panel->height() - 2);
+    ASSERT_TRUE(fitted.width() > 40 && fitted.height() > 40);
+    // The panel's notice label, left standing over the map, is what the re-show takes away.
+    QLabel* notice = nullptr;
+    for (QLabel* l : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      if (l->isHidden()) notice = l;
+    ASSERT_NE(notice, nullptr);
+    notice->setText("stale notice");
+    notice->show();
+    d.run_for(1500);
+    EXPECT_TRUE(notice->isVisible()) << "no loss, no re-show";
+
+    journey::actions().add("devsim killed");
+    d.sim().kill();
+    EXPECT_TRUE(d.wait_until([&] { return !notice->isVisible(); }, 30000)) << "the map is shown again";
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_EQ(image->size(), fitted);
+  });
+  EXPECT_EQ(rc, 0);
+}
