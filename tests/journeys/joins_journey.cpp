@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include "app/shell/window_registry.h"
 #include "app/tools/color_dialog_form.h"
 #include "app/widgets/edit_wrappers.h"
+#include "base/device_helpers/device_type_helpers.h"
 #include "base/messages/message_slots.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
@@ -1127,6 +1129,108 @@ TEST(journey, a_log_to_play_goes_to_the_device_as_the_players_device_log_records
     answer_next_dialog("", second);
     ASSERT_TRUE(trigger_popup_item(d, 7, "Upload log file to play"));
     EXPECT_EQ(second.toStdString(), folder_of(elsewhere));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+namespace {
+
+// The pixels of the map image that have exactly the colour.
+int pixels_of(QWidget* image, QRgb colour) {
+  const QImage shot = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x) n += (line[x] & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+  }
+  return n;
+}
+
+}  // namespace
+
+// A floor plan picture loaded on floor 1 shows on the map; the "Floorplan" toolbar cell
+// takes it off the map and a second press brings it back.
+TEST(journey, the_floor_plan_cell_hides_and_shows_the_floor_plan) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    constexpr QRgb kPlan = 0xFF00FF;  // a colour nothing else on the map has
+    const std::string picture = vz::logs_folder() + "plan_magenta.png";
+    QImage plan(400, 300, QImage::Format_RGB32);
+    plan.fill(kPlan);
+    ASSERT_TRUE(plan.save(QString::fromStdString(picture)));
+    EXPECT_EQ(pixels_of(d.map_image(), kPlan), 0);
+    form->links().floors->set_popup_floor(1);
+    form->load_floorplan_file(picture);  // the floor menu's load, the file chosen
+    ASSERT_TRUE(d.wait_until([&] { return pixels_of(d.map_image(), kPlan) > 100; }, 15000)) << "the plan is drawn";
+
+    d.press_cell(vz::toolbar_cell::floor_plan, "Floorplan");
+    EXPECT_TRUE(d.wait_until([&] { return pixels_of(d.map_image(), kPlan) == 0; }, 10000)) << "hidden";
+    d.press_cell(vz::toolbar_cell::floor_plan, "Floorplan");
+    EXPECT_TRUE(d.wait_until([&] { return pixels_of(d.map_image(), kPlan) > 100; }, 10000)) << "shown again";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// On a tarnex modem "Upload mobile beacons list" opens its dialog with the name box preset
+// to the list's usual name pattern; cancelled, nothing is sent.
+TEST(journey, the_mobile_beacons_list_dialog_presets_the_lists_name) {
+  journey::run_options o;
+  o.devsim_args = {"--type", "54"};
+  const int rc = journey::run_program_with(o, [](journey::driver& d) {
+    vz::trobot_vodudoduz_parameters* d0 = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (d0 = d.devices().device0()) && vz::device_type_is_tarnex(d0->type_code); }, 30000))
+        << "status: " << d.status_text(0).toStdString();
+    QString title, name;
+    bool opened = false;
+    QTimer::singleShot(100, [&] {
+      QFileDialog* dialog = nullptr;
+      d.wait_until([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 10000);
+      if (!dialog) return;
+      opened = true;
+      title = dialog->windowTitle();
+      if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) name = edit->text();
+      dialog->reject();
+    });
+    const size_t from = d.devsim_writes().size();
+    ASSERT_TRUE(trigger_popup_item(d, d0->address, "Upload mobile beacons list"));
+    ASSERT_TRUE(opened) << "no file dialog came up";
+    EXPECT_EQ(title.toStdString(), "Open roviks list file");
+    EXPECT_EQ(name.toStdString(), "*roviks*.ini");
+    d.run_for(500);
+    EXPECT_EQ(d.devsim_writes().find(":F0", from), std::string::npos) << "cancelled: no file part written";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// Once the port is lost the main timer shows the map again, once: a notice left over the map
+// goes and the map image is fitted to its panel. While the link holds nothing changes.
+TEST(journey, the_map_is_shown_again_when_the_link_is_lost) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    ASSERT_TRUE(connected(d));
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(7); }, 30000));
+    QWidget* image = d.map_image();
+    ASSERT_NE(image, nullptr);
+    QWidget* panel = image->parentWidget();
+    ASSERT_NE(panel, nullptr);
+    const QSize fitted(panel->width() - 2, panel->height() - 2);
+    ASSERT_TRUE(fitted.width() > 40 && fitted.height() > 40);
+    // The panel's notice label, left standing over the map, is what the re-show takes away.
+    QLabel* notice = nullptr;
+    for (QLabel* l : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      if (l->isHidden()) notice = l;
+    ASSERT_NE(notice, nullptr);
+    notice->setText("stale notice");
+    notice->show();
+    d.run_for(1500);
+    EXPECT_TRUE(notice->isVisible()) << "no loss, no re-show";
+
+    journey::actions().add("devsim killed");
+    d.sim().kill();
+    EXPECT_TRUE(d.wait_until([&] { return !notice->isVisible(); }, 30000)) << "the map is shown again";
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_EQ(image->size(), fitted);
   });
   EXPECT_EQ(rc, 0);
 }

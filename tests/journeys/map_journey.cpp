@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -28,6 +29,9 @@
 #include "devices/requests/modem_requests.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
+#include "app/shell/main_window_links.h"
+#include "live/curves/track_curves.h"
+#include "map/assistant/abm_assistant.h"
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/tools/load_map_form.h"
@@ -542,3 +546,55 @@ TEST(journey, the_load_mode_decides_whether_a_map_load_erases_the_modems_map_fir
 }
 
 }  // namespace
+
+// The distance table of the current submap shows over the live network; a played track
+// (player mode) and the open map-build assistant each take it off the map, the player's
+// end brings it back.
+TEST(journey, the_distance_table_is_left_out_in_player_mode_and_with_the_assistant_open) {
+  journey::run_options o = stream_network();
+  o.settings_lines = {"view_advanced= 1"};  // the advanced view's toolbar holds the player cell
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    stream_on(d);
+    vz::Tvodudoduz_graph_form* form = d.map_window();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(d.wait_until([&] { return !d.map_item(7).isNull(); }, 30000)) << "the mobile beacon streams";
+    // The modem reports no submaps: each read of its mask takes the map's away, so the
+    // journey keeps submap 1 selected while it waits.
+    const auto shown = [&] {
+      vz::tsubmaps_list& list = vz::main_submaps();
+      if (!list.find_submap(1)) {
+        vz::tsubmap* s = list.add_submap(1, false);
+        s->add_beacon(3);
+        s->add_beacon(4);
+      }
+      if (list.current_submap() != list.find_submap(1)) list.select_submap(list.find_submap(1));
+      form->repaint_requested = true;
+      return form->tables().distance_shown;
+    };
+    // devsim streams no fused frames: two of the mobile beacon's, as the stream's logger
+    // records them, give the player a track to play.
+    for (int64_t t : {1000, 1020}) vz::track_curve_record_frame(7, t, 1.0, 2.0, 0, 0, 0, 0);
+    ASSERT_GE(vz::track_curve_first_device(), 0) << "a track to play";
+    vz::toolbar_player_cells& player = *form->links().player_cells;
+    struct step {
+      const char* name;
+      std::function<void()> act;
+      std::function<bool()> done;
+      bool table_shown;
+    };
+    const step steps[] = {
+        {"live network", [] {}, [] { return true; }, true},
+        {"player mode", [&] { d.press_cell(vz::toolbar_cell::player, "Player"); }, [&] { return player.player_mode(); }, false},
+        {"player left", [&] { d.press_cell(vz::toolbar_cell::player, "Player"); }, [&] { return !player.player_mode(); }, true},
+        {"assistant open", [] { vz::window_links().open_window.at("map_simulator_item")(); },
+         [] { return vz::auto_map_build_visible(); }, false},
+    };
+    for (const step& s : steps) {
+      s.act();
+      ASSERT_TRUE(d.wait_until(s.done, 10000)) << s.name;
+      EXPECT_TRUE(d.wait_until([&] { return shown() == s.table_shown; }, 10000))
+          << s.name << ": the table " << (s.table_shown ? "is not shown" : "still shows");
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
