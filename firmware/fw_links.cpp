@@ -22,7 +22,7 @@ fw_link_set first_links() {
 }
 }  // namespace
 
-void fw_window_link::show_refusal_box(const std::string& text) { message_dlg_over(nullptr, text, dlg_error, btn_ok); }
+void fw_window_stand_in::show_refusal_box(const std::string& text) { message_dlg_over(nullptr, text, dlg_error, btn_ok); }
 
 fw_link_set& fw_links() {
   static fw_link_set links = first_links();

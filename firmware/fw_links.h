@@ -39,7 +39,7 @@ class fw_window_link {
   virtual void show_short_error(const std::string& text) = 0;
   // A refusal the operator must acknowledge: a modal box with the whole text, over the
   // window where there is one.
-  virtual void show_refusal_box(const std::string& text);
+  virtual void show_refusal_box(const std::string& text) = 0;
   // The note under the file field: its text, an informative note, an error note.
   virtual std::string note_text() = 0;
   virtual void show_note(const std::string& text) = 0;
@@ -59,20 +59,19 @@ class fw_window_link {
   virtual void update_done(bool ok) = 0;
   // The write was cut off by the link (the port went, the device fell silent): what was
   // done and what the device holds, told in place of the plain failure.
-  virtual void write_cut(const std::string& text) { (void)text; }
+  virtual void write_cut(const std::string& text) = 0;
 
-  // The writes in rounds and the broadcasts. A window that shows no strips keeps the
-  // neutral bodies. The strips of rounds 0 .. round are shown (strip 1 is round 0's),
-  // the single bar hidden.
-  virtual void show_round_strips(int32_t round) { (void)round; }
+  // The writes in rounds and the broadcasts. The strips of rounds 0 .. round are shown
+  // (strip 1 is round 0's), the single bar hidden.
+  virtual void show_round_strips(int32_t round) = 0;
   // The group box while a write in rounds runs: disabled at its start.
-  virtual void set_update_all_enabled(bool enabled) { (void)enabled; }
+  virtual void set_update_all_enabled(bool enabled) = 0;
   // Repaints one block strip (1..8) now; the others wait for the next paint.
-  virtual void paint_block_strip(int32_t strip) { (void)strip; }
+  virtual void paint_block_strip(int32_t strip) = 0;
   // The error list under the strips, one line per failed block or block range.
-  virtual void show_error_blocks(const std::string& lines) { (void)lines; }
+  virtual void show_error_blocks(const std::string& lines) = 0;
   // Repaints the whole window (each broadcast round).
-  virtual void repaint_window() {}
+  virtual void repaint_window() = 0;
 };
 
 class fw_flash_link {
@@ -87,12 +86,12 @@ class fw_flash_link {
   // Waits while letting the window process its messages.
   virtual void wait_ms(int32_t ms) = 0;
   // A note beside the flash message; a sticky one stays for an hour ("" removes it).
-  virtual void flash_note(const std::string& text) { (void)text; }
-  virtual void flash_sticky_note(const std::string& text) { (void)text; }
+  virtual void flash_note(const std::string& text) = 0;
+  virtual void flash_sticky_note(const std::string& text) = 0;
   // The write was cut off by the link; the text says what was done and what is left.
-  virtual void flash_cut(const std::string& text) { (void)text; }
+  virtual void flash_cut(const std::string& text) = 0;
   // A block was handled: every mark of the write shows the new count at once.
-  virtual void flash_progress() {}
+  virtual void flash_progress() = 0;
 };
 
 class fw_network_link {
@@ -151,6 +150,8 @@ class fw_window_stand_in : public fw_window_link, public stand_in {
   bool enter_stage(fw_update_stage) override { return false; }
   void back_to_file_select() override {}
   void show_short_error(const std::string&) override {}
+  // Without a window the box stands alone.
+  void show_refusal_box(const std::string& text) override;
   std::string note_text() override { return {}; }
   void show_note(const std::string&) override {}
   void show_error_note(const std::string&) override {}
@@ -162,6 +163,12 @@ class fw_window_stand_in : public fw_window_link, public stand_in {
   void show_block_progress(const std::string&, int32_t) override {}
   void show_devices_list(const std::string&) override {}
   void update_done(bool) override {}
+  void write_cut(const std::string&) override {}
+  void show_round_strips(int32_t) override {}
+  void set_update_all_enabled(bool) override {}
+  void paint_block_strip(int32_t) override {}
+  void show_error_blocks(const std::string&) override {}
+  void repaint_window() override {}
 };
 
 // The program's own: the flash indicator and the file checks of this area.

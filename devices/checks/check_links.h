@@ -114,7 +114,7 @@ class check_map_data {
   // Beacon settings of a loaded map still to be applied to devices that appeared.
   virtual void apply_pending_beacon_settings() = 0;
   // A map file asked to be loaded after a map erase is loaded once no submap waits to be read.
-  virtual void perform_requested_map_load() {}
+  virtual void perform_requested_map_load() = 0;
   // The submaps list flagged a refresh of its submaps.
   virtual void refresh_if_flagged() = 0;
   // A submap that holds the address becomes the selected one (see select_submap_of_device).
@@ -133,6 +133,7 @@ class check_map_data_stand_in : public check_map_data, public stand_in {
   void create_first_submap() override {}
   int32_t m2_submap(int) override { return 255; }
   void apply_pending_beacon_settings() override {}
+  void perform_requested_map_load() override {}
   void refresh_if_flagged() override {}
   int32_t selected_submap() override { return -1; }
   void select_submap(int32_t) override {}

@@ -1,6 +1,8 @@
 #include "diagnostics/pairdist/pairdist_list_devices.h"
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/util/data_folders.h"
+#include "base/util/file_stamps.h"
 #include "devices/params/text_rows.h"
 #include "devices/records/acoustics.h"
 #include "devices/records/device_record.h"
@@ -30,5 +32,9 @@ std::string pairdist_list_devices::cpu_id_text(uint8_t address) {
   const trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
   return d && d->rows.cpu_id ? d->rows.cpu_id->cpu_id_text() : std::string();
 }
+
+std::string pairdist_list_devices::distances_folder() { return vz::distances_folder(); }
+
+std::string pairdist_list_devices::today_stamp() { return file_stamp_date(); }
 
 }  // namespace vz

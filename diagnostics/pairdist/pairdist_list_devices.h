@@ -1,8 +1,8 @@
 // The beacon-pair distance window's view of the program: the device list's units by radio
 // address as the pair check sees them (a modem or a unit of its family hears no
-// ultrasound), the system submaps' range factor, the air's speed of sound and the units'
-// CPU-id texts. The list is looked up at every call (the program's unless a test hands its
-// own).
+// ultrasound), the system submaps' range factor, the air's speed of sound, the units'
+// CPU-id texts, and the program's distances folder and today's date for a picture's
+// name. The list is looked up at every call (the program's unless a test hands its own).
 #pragma once
 
 #include "diagnostics/pairdist/pairdist_links.h"
@@ -20,6 +20,8 @@ class pairdist_list_devices final : public pairdist_devices {
   float distance_range_factor() override;
   float scale_by_speed_of_sound(float metres) override;
   std::string cpu_id_text(uint8_t address) override;
+  std::string distances_folder() override;
+  std::string today_stamp() override;
 
  private:
   list_getter list_;

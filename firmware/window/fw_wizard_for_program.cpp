@@ -70,6 +70,11 @@ void fw_window_of_wizard::show_block_progress(const std::string& label, int32_t 
 void fw_window_of_wizard::show_devices_list(const std::string& lines) { w().show_devices_list(lines); }
 void fw_window_of_wizard::update_done(bool ok) { w().update_done(ok); }
 void fw_window_of_wizard::write_cut(const std::string& text) { w().write_cut(text); }
+void fw_window_of_wizard::show_round_strips(int32_t round) { w().show_round_strips(round); }
+void fw_window_of_wizard::set_update_all_enabled(bool enabled) { w().set_update_all_enabled(enabled); }
+void fw_window_of_wizard::paint_block_strip(int32_t strip) { w().paint_block_strip(strip); }
+void fw_window_of_wizard::show_error_blocks(const std::string& lines) { w().show_error_blocks(lines); }
+void fw_window_of_wizard::repaint_window() { w().repaint_window(); }
 
 fw_file_offer& fw_wizard_services_of_firmware::offer() {
   if (!offer_) offer_ = std::make_unique<fw_file_offer>();

@@ -67,6 +67,11 @@ class fw_window_of_wizard final : public fw_window_link {
   void show_devices_list(const std::string& lines) override;
   void update_done(bool ok) override;
   void write_cut(const std::string& text) override;
+  void show_round_strips(int32_t round) override;
+  void set_update_all_enabled(bool enabled) override;
+  void paint_block_strip(int32_t strip) override;
+  void show_error_blocks(const std::string& lines) override;
+  void repaint_window() override;
 
  private:
   static fw_window_link& w();

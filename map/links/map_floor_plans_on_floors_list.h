@@ -1,6 +1,7 @@
 // The map window's floor panel, floor-plan menu and floor-plan mouse work on a floors list:
 // the popup floor's plan files, the floors' switches and levels, and the top floor plan's
-// layer, selection, glue and file.
+// layer, selection, glue and file. The beacons nailed to the floor plan are the device
+// list's: map_floor_plans_on_floors_and_device_list answers them.
 #pragma once
 
 #include "map/data/floors_model.h"

@@ -57,12 +57,10 @@ class map_device_commands {
   virtual std::string upload_parts(int32_t address, uint16_t file, const std::vector<struct filet_item>& parts) = 0;
   // A log to play goes to a device as the log player reads it: without a player there is
   // nothing to load it with.
-  virtual bool log_player_exists() { return false; }
+  virtual bool log_player_exists() = 0;
   // The player loads the CSV log: its device-log records (262 bytes each) in file order;
   // false when the file could not be read.
-  virtual bool load_log_to_play(const std::string& path, std::vector<uint8_t>& records) {
-    return (void)path, (void)records, false;
-  }
+  virtual bool load_log_to_play(const std::string& path, std::vector<uint8_t>& records) = 0;
   virtual bool is_tarnex(int32_t address) = 0;
   // The movement command to the controlled robot, else the selected device.
   virtual bool robot_movement_command(int32_t controlled, robot_movement mode, int32_t a, int32_t b) = 0;
@@ -127,13 +125,13 @@ class map_device_commands {
   // ---- a left press on a device of the map ----
   // Device 0 has a submap-parameter write under way or waiting: a pressed beacon is not
   // reported before it has gone out.
-  virtual bool submap_write_waiting() { return false; }
+  virtual bool submap_write_waiting() = 0;
   // Device 0 is told of the pressed beacon (misc command 33 with the address) when the
   // submap list lets the press be reported; false when nothing was sent.
-  virtual bool report_pressed_beacon(int32_t address) { return (void)address, false; }
+  virtual bool report_pressed_beacon(int32_t address) = 0;
   // A double click after the press: a sleeping device is used and woken, an awake one is
   // put to sleep.
-  virtual void toggle_device_sleep(int32_t address) { (void)address; }
+  virtual void toggle_device_sleep(int32_t address) = 0;
 };
 
 class map_device_commands_stand_in : public map_device_commands, public stand_in {
@@ -172,6 +170,11 @@ class map_device_commands_stand_in : public map_device_commands, public stand_in
   void set_robot_power(int32_t, int32_t) override {}
   void reset_robot(int32_t, int32_t, bool) override {}
   bool upload_distance_correction(int32_t, const std::string&) override { return false; }
+  bool log_player_exists() override { return false; }
+  bool load_log_to_play(const std::string&, std::vector<uint8_t>&) override { return false; }
+  bool submap_write_waiting() override { return false; }
+  bool report_pressed_beacon(int32_t) override { return false; }
+  void toggle_device_sleep(int32_t) override {}
 };
 
 // The main port's stream, switched by the window's stream capture.
@@ -182,9 +185,9 @@ class map_stream_capture {
   virtual void stop() = 0;
   // The main port is closed and the version of the unit on it unknown: the capture has
   // nothing to read from.
-  virtual bool port_lost() { return false; }
+  virtual bool port_lost() = 0;
   // One open attempt of the connection manager on the modem port.
-  virtual void reopen_port() {}
+  virtual void reopen_port() = 0;
 };
 
 class map_stream_capture_stand_in : public map_stream_capture, public stand_in {
@@ -192,6 +195,8 @@ class map_stream_capture_stand_in : public map_stream_capture, public stand_in {
   map_stream_capture_stand_in() : stand_in("map window -> main port's stream capture") {}
   void start() override {}
   void stop() override {}
+  bool port_lost() override { return false; }
+  void reopen_port() override {}
 };
 
 }  // namespace vz

@@ -38,8 +38,8 @@ class map_toolbar_links {
   virtual std::string handover_hint() = 0;
   // Device 0's location update: -1 not available, 0 automatic, 1 by request, 2 triggered;
   // and the manual update the location-update switch asks for.
-  virtual int location_update_mode() { return -1; }
-  virtual void update_location_manual() {}
+  virtual int location_update_mode() = 0;
+  virtual void update_location_manual() = 0;
 };
 
 class map_toolbar_links_stand_in : public map_toolbar_links, public stand_in {
@@ -54,6 +54,8 @@ class map_toolbar_links_stand_in : public map_toolbar_links, public stand_in {
   bool handover_active() override { return false; }
   void handover_press() override {}
   std::string handover_hint() override { return ""; }
+  int location_update_mode() override { return -1; }
+  void update_location_manual() override {}
 };
 
 // The player's and recorder's cells: player mode, the transport row and the three recorder

@@ -13,6 +13,7 @@
 
 #include "base/strings/string_table.h"
 #include "base/util/date_time.h"
+#include "base/util/message_dlg.h"
 #include "base/logs/events_log.h"
 #include "devices/sim_request_fixture.h"
 #include "firmware/firmware_verification.h"
@@ -50,6 +51,10 @@ class recording_window : public vz::fw_window_link {
     ++backs;
   }
   void show_short_error(const std::string& text) override { errors.push_back(text); }
+  // The box goes where the program's would without a window (the fixture catches it).
+  void show_refusal_box(const std::string& text) override {
+    vz::message_dlg_over(nullptr, text, vz::dlg_error, vz::btn_ok);
+  }
   std::string note_text() override { return note; }
   void show_note(const std::string& text) override { note = text; }
   void show_error_note(const std::string& text) override { note = text; }
@@ -120,10 +125,12 @@ class recording_flash : public vz::fw_flash_link {
   void flash_note(const std::string& text) override { notes.push_back(text); }
   void flash_sticky_note(const std::string& text) override { sticky_notes.push_back(text); }
   void flash_cut(const std::string& text) override { cuts.push_back(text); }
+  void flash_progress() override { ++progress_moves; }
 
   std::vector<std::string> starts, refusals, commits, steps, notes, sticky_notes, cuts;
   std::vector<int32_t> waits;
   int waited_ms = 0;
+  int progress_moves = 0;
   std::function<void(int32_t)> on_wait;  // time passing during a wait, when a test needs it
 };
 

@@ -29,6 +29,7 @@
 #include "tessaro/requests/signal_dump_requests.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
+#include "tests/support/pairdist_devices_base.h"
 #include "tools/devsim/selftest_capture.h"
 
 namespace {
@@ -48,7 +49,7 @@ void check_points(const Series& series, size_t most) {
   for (const auto& p : series) check(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-struct pair_devices : vz::pairdist_devices {
+struct pair_devices : testsupport::pairdist_devices_base {
   bool list_exists() override { return true; }
   vz::pair_unit unit_at(int32_t address) override { return {true, true, false, false, uint8_t(address)}; }
   float distance_range_factor() override { return factor; }

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "support/pairdist_devices_base.h"
 #include "tessaro.h"
 
 namespace vz {
@@ -106,7 +107,7 @@ TEST(PairDistanceRing, LoweredSizeRewindsTheWriteIndex) {
 
 // ---- pair validation ----
 
-class table_devices : public pairdist_devices {
+class table_devices : public testsupport::pairdist_devices_base {
  public:
   bool exists = true;
   std::map<int32_t, pair_unit> units;

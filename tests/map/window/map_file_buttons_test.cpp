@@ -25,7 +25,7 @@ struct fake_files : map_file_commands {
   void load_map(int32_t option) override { log.steps.push_back("load " + std::to_string(option)); }
 };
 
-struct fake_stream : map_stream_capture {
+struct fake_stream : map_stream_capture_stand_in {
   order_log& log;
   explicit fake_stream(order_log& l) : log(l) {}
   void start() override { log.steps.push_back("stream on"); }

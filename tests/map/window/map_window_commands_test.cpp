@@ -30,7 +30,7 @@
 namespace vz {
 namespace {
 
-struct fake_stream : map_stream_capture {
+struct fake_stream : map_stream_capture_stand_in {
   int starts = 0, stops = 0;
   void start() override { ++starts; }
   void stop() override { ++stops; }

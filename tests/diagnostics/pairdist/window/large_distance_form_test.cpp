@@ -19,6 +19,7 @@
 #include "devices/requests/signal_dump_requests.h"
 #include "diagnostics/pairdist/window/large_distance_form.h"
 #include "diagnostics/pairdist/window/pairdist_device_hooks.h"
+#include "support/pairdist_devices_base.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 #include "wire/registers.h"
@@ -31,7 +32,7 @@ constexpr uint8_t kTx = 7;
 constexpr uint8_t kRx = 12;
 constexpr uint8_t kBeaconType = 57;
 
-class list_devices : public pairdist_devices {
+class list_devices : public testsupport::pairdist_devices_base {
  public:
   explicit list_devices(trobots_list& l) : list(l) {}
   trobots_list& list;
