@@ -16,6 +16,7 @@
 #include "base/strings/string_table.h"
 #include "base/util/mono_clock.h"
 #include "live/curves/track_curves.h"
+#include "map/window/cell_picture.h"
 #include "map/window/map_window.h"
 
 namespace vz {
@@ -24,8 +25,11 @@ namespace {
 
 constexpr uint32_t kTGreen = 0x008000, kTGrey = 0x808080, kTSilver = 0xC0C0C0, kTBlack = 0;
 
-// 0x00BBGGRR (the toolkit-neutral colour word of the device and map code).
-QColor tcolour(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+using cells::box;
+using cells::tcolour;
+using cells::text_at;
+using cells::text_right;
+
 // #RRGGBB
 QColor screen_colour(uint32_t rgb) { return QColor(QRgb(rgb & 0xFFFFFF)); }
 
@@ -34,24 +38,6 @@ void set_font(QPainter& p, int size, bool bold) {
   f.setPointSize(size);
   f.setBold(bold);
   p.setFont(f);
-}
-
-// A filled cell outlined in black, the right and bottom edges exclusive.
-void box(QPainter& p, const cell_rect& r, uint32_t tcolor_fill) {
-  const QRect q(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  p.fillRect(q, tcolour(tcolor_fill));
-  p.setPen(Qt::black);
-  p.drawRect(q.adjusted(0, 0, -1, -1));
-}
-
-void text_at(QPainter& p, int x, int y, const std::string& text, uint32_t tcolor_text) {
-  p.setPen(tcolour(tcolor_text));
-  p.drawText(QPoint(x, y + p.fontMetrics().ascent()), QString::fromStdString(text));
-}
-
-void text_right(QPainter& p, int right, int y, const std::string& text, uint32_t tcolor_text) {
-  const QString t = QString::fromStdString(text);
-  text_at(p, right - p.fontMetrics().horizontalAdvance(t), y, text, tcolor_text);
 }
 
 std::string three_digits(int v) {
@@ -428,52 +414,54 @@ void Tvodudoduz_graph_form::paint_distance_table(QPainter& p) {
   for (int i : plan.columns) tables_.column_address.push_back(i ? row_of(i)->address : 0);
   tables_.distance_size = int(std::max(plan.rows.size(), plan.columns.size()));
 
-  p.save();
-  set_font(p, 8, false);
+  std::vector<drawn_cell> cells;
   if (tables_.distance_mode == kDistanceCollapsed) {
     cell_rect r = distance_cell_rect(0, 0, compact);
     r.right += 6;
-    box(p, r, kTGreen);
-    text_at(p, r.left + 4, r.top + 4, "SHOW", 0xFFFFFF);
-    p.restore();
-    return;
+    cells.push_back({.box = r, .fill = kTGreen, .text = "SHOW", .text_x = r.left + 4, .text_y = r.top + 4, .ink = 0xFFFFFF});
+  } else {
+    bool incomplete = false;
+    // A bench at work reads the distances itself: their texts stay still for it.
+    const bool blink = odd_tick_ && !links_.benches->bench_shown(false) && !links_.benches->bench_shown(true);
+    cells.reserve(plan.rows.size() * plan.columns.size());
+    for (size_t k = 0; k < plan.rows.size(); ++k)
+      for (size_t l = 0; l < plan.columns.size(); ++l) {
+        if (k == 0 && l == 0) continue;
+        const cell_rect r = distance_cell_rect(int(l), int(k), compact);
+        if (k == 0 || l == 0) {
+          const int32_t a = k == 0 ? tables_.column_address[l] : tables_.row_address[k];
+          cells.push_back({.box = r, .fill = kTGrey, .text = std::to_string(a), .text_x = r.left + 4, .text_y = r.top + 4,
+                           .ink = kTBlack});
+          continue;
+        }
+        const distance_table_row &rr = *row_of(plan.rows[k]), &cr = *row_of(plan.columns[l]);
+        distance_cell_info info = d.distance_cell(rr.address, cr.address);
+        uint32_t fill = rr.sleeping || cr.sleeping || info.stale ? 0xD0D0D0 : info.colour;
+        const bool white = !info.has_distance || info.excluded || info.foreign;
+        if (white) fill = 0xFFFFFF;
+        drawn_cell& c = cells.emplace_back();
+        c.box = r;
+        c.fill = fill;
+        c.cross = !info.has_distance;
+        if (!white && !info.no_text && !(info.old_data && blink)) {
+          c.text = std::move(info.text);
+          c.text_x = r.right - 4;
+          c.text_y = r.top + 4;
+          c.ink = info.stale ? 0x707070 : fill == kDistanceRed || fill == 0x8080 ? 0xFFFFFF : kTBlack;
+          c.right_aligned = true;
+        }
+        if (rr.address != cr.address && !rr.mobile && !cr.mobile && !rr.receiver_only && !cr.receiver_only &&
+            (!info.has_distance || info.colour == kDistanceRed))
+          incomplete = true;
+      }
+    if (tables_.notice_state == 0) tables_.notice_state = incomplete ? 2 : 1;
+    const cell_rect corner = distance_cell_rect(0, 0, compact);
+    cells.push_back({.box = corner, .fill = kTGreen, .text = distance_corner_text(tables_.distance_mode),
+                     .text_x = corner.left + 2, .text_y = corner.top + 4, .ink = 0xFFFFFF});
   }
-  bool incomplete = false;
-  // A bench at work reads the distances itself: their texts stay still for it.
-  const bool blink = odd_tick_ && !links_.benches->bench_shown(false) && !links_.benches->bench_shown(true);
-  for (size_t k = 0; k < plan.rows.size(); ++k)
-    for (size_t l = 0; l < plan.columns.size(); ++l) {
-      if (k == 0 && l == 0) continue;
-      const cell_rect r = distance_cell_rect(int(l), int(k), compact);
-      if (k == 0 || l == 0) {
-        box(p, r, kTGrey);
-        const int32_t a = k == 0 ? tables_.column_address[l] : tables_.row_address[k];
-        text_at(p, r.left + 4, r.top + 4, std::to_string(a), kTBlack);
-        continue;
-      }
-      const distance_table_row &rr = *row_of(plan.rows[k]), &cr = *row_of(plan.columns[l]);
-      const distance_cell_info info = d.distance_cell(rr.address, cr.address);
-      uint32_t fill = rr.sleeping || cr.sleeping || info.stale ? 0xD0D0D0 : info.colour;
-      const bool white = !info.has_distance || info.excluded || info.foreign;
-      if (white) fill = 0xFFFFFF;
-      box(p, r, fill);
-      if (!white && !info.no_text && !(info.old_data && blink)) {
-        const uint32_t ink = info.stale ? 0x707070 : fill == kDistanceRed || fill == 0x8080 ? 0xFFFFFF : kTBlack;
-        text_right(p, r.right - 4, r.top + 4, info.text, ink);
-      }
-      if (!info.has_distance) {
-        p.setPen(Qt::black);
-        p.drawLine(r.left + 2, r.top + 2, r.right - 3, r.bottom - 3);
-        p.drawLine(r.left + 2, r.bottom - 3, r.right - 3, r.top + 2);
-      }
-      if (rr.address != cr.address && !rr.mobile && !cr.mobile && !rr.receiver_only && !cr.receiver_only &&
-          (!info.has_distance || info.colour == kDistanceRed))
-        incomplete = true;
-    }
-  if (tables_.notice_state == 0) tables_.notice_state = incomplete ? 2 : 1;
-  const cell_rect corner = distance_cell_rect(0, 0, compact);
-  box(p, corner, kTGreen);
-  text_at(p, corner.left + 2, corner.top + 4, distance_corner_text(tables_.distance_mode), 0xFFFFFF);
+  p.save();
+  set_font(p, 8, false);
+  distance_picture_.paint(p, cells);
   p.restore();
 }
 

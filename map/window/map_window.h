@@ -23,6 +23,7 @@
 #include "map/view/map_view_links.h"
 #include "map/control/map_controls.h"
 #include "map/control/robot_demo.h"
+#include "map/window/cell_picture.h"
 #include "map/window/map_axis_setup.h"
 #include "map/window/distance_grad_check.h"
 #include "map/window/keyboard_shortcuts.h"
@@ -520,6 +521,8 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   bool clock_shown() const { return clock_shown_; }
   // The window's part of the tables (pages, shown flags, who sits in the rows).
   map_tables_state& tables() { return tables_; }
+  // The distance table's cells kept as a picture between paints.
+  cell_picture& distance_picture() { return distance_picture_; }
   bool tables_on_top() const { return tables_on_top_; }
   // The distance popup for a pair, as prepared; shown at a point of the map image.
   QMenu* distance_popup() const { return distance_popup_; }
@@ -739,6 +742,7 @@ class Tvodudoduz_graph_form : public QWidget, public map_panel, public map_windo
   void save_distance_table_settings();
   void distance_popup_click(int item);
   map_tables_state tables_;
+  cell_picture distance_picture_;
   bool tables_on_top_ = false, clock_shown_ = true, sensors_drawn_ = false;
   double alarm_hold_until_ = 0;  // mono seconds
   QRect clock_box_;
