@@ -1,12 +1,13 @@
-// One whole map frame at full HD, as the map window paints it: the back buffer filled, the
-// map view rendered (floor plan, grid and axes, 254 beacons with their icons, numbers and
-// coordinate labels, 50,000 live track dots on the view's own track path as the position
-// updates leave them, the buttons, the view-plane selector and the minimap) and the buffer
-// copied to the panel. map_overlays_bench's goal_frame adds the window's overlays to it.
-// Aims: under 8 ms for the full map, the track dots' pass alone (track_dots_bench's
-// BM_draw_50k_dots, the same dots) at most 2 ms,
-// ≤ 3 ms for an empty map. The render pass alone is measured as well: filling and copying
-// the buffer is memory-bound and the same for both.
+// The map view's part of a full-HD frame, without the map window around it: the back
+// buffer filled, the map view rendered (floor plan, grid and axes, 254 beacons with their
+// icons, numbers and coordinate labels, 50,000 live track dots on the view's own track path
+// as the position updates leave them, the buttons, the view-plane selector and the minimap)
+// and the buffer copied to the panel. The whole frame the window paints, its toolbar cells,
+// tables and clock over this, is map_overlays_bench's goal_frame (and goal_frame_with_table,
+// goal_frame_growing, goal_frame_every_dot); the frame's aim of under 8 ms is judged there.
+// Aims here: the track dots' pass alone (track_dots_bench's BM_draw_50k_dots, the same dots)
+// at most 2 ms, ≤ 3 ms for an empty map. The render pass alone is measured as well: filling
+// and copying the buffer is memory-bound and the same for both.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
