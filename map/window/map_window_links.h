@@ -43,31 +43,28 @@ class map_window_devices {
   virtual bool modem_active() = 0;
   virtual void write_robots_sleeping(const std::array<uint8_t, 32>& bits) = 0;
   // What the hover hint of the device at the address tells.
-  virtual device_hint_facts hint_facts(int32_t address) {
-    (void)address;
-    return {};
-  }
+  virtual device_hint_facts hint_facts(int32_t address) = 0;
   // ---- The units the test shortcuts choose from ----
   // The selected device or robot record; none without a selection.
-  virtual std::optional<test_unit> selected_unit() { return std::nullopt; }
+  virtual std::optional<test_unit> selected_unit() = 0;
   // The device records in address order, then the robot records in robot-address order.
-  virtual std::vector<test_unit> test_units() { return {}; }
+  virtual std::vector<test_unit> test_units() = 0;
   // The unit becomes the selected device.
-  virtual void select_unit(const test_unit& unit) { (void)unit; }
+  virtual void select_unit(const test_unit& unit) = 0;
   // A modem in robot mode 1 or 2 keeps the left, right and bottom panels hidden.
-  virtual bool side_panels_locked() { return false; }
+  virtual bool side_panels_locked() = 0;
   // Device 0 is a modem; none without device 0.
-  virtual std::optional<bool> device0_modem() { return std::nullopt; }
+  virtual std::optional<bool> device0_modem() = 0;
   // One of the selected device's two ultrasonic frequency rows holds a typed, unwritten value.
-  virtual bool selected_frequency_modified() { return false; }
+  virtual bool selected_frequency_modified() = 0;
   // The address of device 0 when it is an active mobile beacon on the port whose
   // identification reads are done; none otherwise.
-  virtual std::optional<int32_t> device0_rovik_ready() { return std::nullopt; }
+  virtual std::optional<int32_t> device0_rovik_ready() = 0;
   // Device 0's time from reset in seconds while it is active, its identification reads are
   // done and the main port is open; none otherwise (or before its first answer).
-  virtual std::optional<double> device0_uptime_s() { return std::nullopt; }
+  virtual std::optional<double> device0_uptime_s() = 0;
   // The gradient CSV becomes the distance calibration of the map's distances.
-  virtual void load_distance_grad_file(const std::string& file) { (void)file; }
+  virtual void load_distance_grad_file(const std::string& file) = 0;
 };
 
 // The production test benches the test shortcuts open: the main window's "Devices
@@ -207,6 +204,16 @@ class map_window_devices_stand_in : public map_window_devices, public stand_in {
   std::vector<robot_sleep_facts> robots() override { return {}; }
   bool modem_active() override { return false; }
   void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+  device_hint_facts hint_facts(int32_t) override { return {}; }
+  std::optional<test_unit> selected_unit() override { return std::nullopt; }
+  std::vector<test_unit> test_units() override { return {}; }
+  void select_unit(const test_unit&) override {}
+  bool side_panels_locked() override { return false; }
+  std::optional<bool> device0_modem() override { return std::nullopt; }
+  bool selected_frequency_modified() override { return false; }
+  std::optional<int32_t> device0_rovik_ready() override { return std::nullopt; }
+  std::optional<double> device0_uptime_s() override { return std::nullopt; }
+  void load_distance_grad_file(const std::string&) override {}
 };
 
 class map_window_shell_stand_in : public map_window_shell, public stand_in {

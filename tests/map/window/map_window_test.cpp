@@ -31,7 +31,7 @@
 namespace vz {
 namespace {
 
-struct fake_devices : map_window_devices {
+struct fake_devices : map_window_devices_stand_in {
   reference_device ref;
   int selections = 0, cleared = 0;
   bool exists() override { return true; }
