@@ -248,28 +248,26 @@ class map_device_windows {
   virtual void clear_robot_path(int32_t address) = 0;
   virtual void open_position_averaging(int32_t address) = 0;
   // A mobile beacon's status log opens for the device.
-  virtual void open_rovik_status(int32_t address) { (void)address; }
+  virtual void open_rovik_status(int32_t address) = 0;
   // The log view of the mobile beacons' engine lines in the played log opens.
-  virtual void open_rovik_log_view() {}
+  virtual void open_rovik_log_view() = 0;
   // A UWB beacon's distance calibration dialog opens for the device.
-  virtual void open_distance_calibration(int32_t address) { (void)address; }
+  virtual void open_distance_calibration(int32_t address) = 0;
   // The robot window takes the robot and runs its program; false without that window.
-  virtual bool run_robot_program(int32_t address) { return (void)address, false; }
+  virtual bool run_robot_program(int32_t address) = 0;
   // The robot window shows, on the robot it is bound to.
-  virtual void open_robot_panel() {}
+  virtual void open_robot_panel() = 0;
   // The robot window's manual power shows the value; its change handler stays quiet.
-  virtual void show_robot_power(int32_t power) { (void)power; }
+  virtual void show_robot_power(int32_t power) = 0;
   // The robot window shows the bound robot's parameters and manual-control state.
-  virtual void show_robot_parameters() {}
+  virtual void show_robot_parameters() = 0;
   // The forced beacon search window opens.
-  virtual void open_forced_beacon_search() {}
+  virtual void open_forced_beacon_search() = 0;
   // The coordinates window opens at the screen point for a beacon or mobile beacon, with
   // its place on the map (metres).
-  virtual void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) {
-    (void)address, (void)at, (void)screen_x, (void)screen_y;
-  }
+  virtual void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) = 0;
   // The robot window's stop button is clicked (Ctrl+S); false without that window.
-  virtual bool robot_window_stop() { return false; }
+  virtual bool robot_window_stop() = 0;
 };
 
 class map_device_windows_stand_in : public map_device_windows, public stand_in {
@@ -278,6 +276,16 @@ class map_device_windows_stand_in : public map_device_windows, public stand_in {
   void robot_controlled(int32_t) override {}
   void clear_robot_path(int32_t) override {}
   void open_position_averaging(int32_t) override {}
+  void open_rovik_status(int32_t) override {}
+  void open_rovik_log_view() override {}
+  void open_distance_calibration(int32_t) override {}
+  bool run_robot_program(int32_t) override { return false; }
+  void open_robot_panel() override {}
+  void show_robot_power(int32_t) override {}
+  void show_robot_parameters() override {}
+  void open_forced_beacon_search() override {}
+  void open_coordinates(int32_t, const tvector_3d&, int, int) override {}
+  bool robot_window_stop() override { return false; }
 };
 
 // The windows the map window's shortcuts reach: the receive oscilloscopes' freeze (F12)

@@ -78,7 +78,7 @@ struct fake_benches : map_test_benches {
 };
 
 // The robot window as the map window reaches it.
-struct fake_robot_windows : map_device_windows {
+struct fake_robot_windows : map_device_windows_stand_in {
   std::vector<int32_t> bound;
   int stops = 0;
   void robot_controlled(int32_t address) override { bound.push_back(address); }
