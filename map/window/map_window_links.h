@@ -75,7 +75,7 @@ class map_test_benches {
   virtual bool bench_shown(bool robot) = 0;
   virtual void open_multitest() = 0;
   // The Wi-Fi stage's countdown ran out: the bench takes the modem's scan result.
-  virtual void wifi_countdown_over() {}
+  virtual void wifi_countdown_over() = 0;
 };
 
 class map_test_benches_stand_in : public map_test_benches, public stand_in {
@@ -83,6 +83,7 @@ class map_test_benches_stand_in : public map_test_benches, public stand_in {
   map_test_benches_stand_in() : stand_in("map window shortcuts -> production test benches") {}
   bool bench_shown(bool) override { return false; }
   void open_multitest() override {}
+  void wifi_countdown_over() override {}
 };
 
 class map_window_shell {
@@ -98,10 +99,10 @@ class map_window_shell {
   // Another copy of the program runs on this machine (asked anew at every call).
   virtual bool another_instance_running() = 0;
   // The Internet reachability ping: a finished ping waits, and is handed to the events log.
-  virtual bool ping_result_pending() { return false; }
-  virtual void post_ping_result() {}
+  virtual bool ping_result_pending() = 0;
+  virtual void post_ping_result() = 0;
   // The automatic beacon detection's line while it runs ("Auto detecting beacons").
-  virtual bool beacons_autodetect_notice(std::string&) { return false; }
+  virtual bool beacons_autodetect_notice(std::string& text) = 0;
 };
 
 // The parameter panel's commit countdown: typed values wait while a submap is dragged.
@@ -155,8 +156,8 @@ class map_window_map_edits {
   // once (before an undo).
   virtual void settle_path_snapshot(bool at_once) = 0;
   // The map data's share of the window's 100 ms and 500 ms timers.
-  virtual void tick_100ms() {}
-  virtual void tick_500ms() {}
+  virtual void tick_100ms() = 0;
+  virtual void tick_500ms() = 0;
 };
 
 class map_window_map_edits_stand_in : public map_window_map_edits, public stand_in {
@@ -168,6 +169,8 @@ class map_window_map_edits_stand_in : public map_window_map_edits, public stand_
   void history_undo() override {}
   void history_redo() override {}
   void settle_path_snapshot(bool) override {}
+  void tick_100ms() override {}
+  void tick_500ms() override {}
 };
 
 // What the window's once-a-second checks read: device 0's location update rates and the
@@ -184,7 +187,7 @@ class map_window_status {
   // Rovik frames minus modem fixes (ms), when the stream saw both clocks in the last 5 s.
   virtual std::optional<double> clock_difference_ms() = 0;
   // The main port was opened at some time in this run, or the modem is reached over UDP.
-  virtual bool modem_link_seen() { return false; }
+  virtual bool modem_link_seen() = 0;
 };
 
 class map_window_status_stand_in : public map_window_status, public stand_in {
@@ -192,6 +195,7 @@ class map_window_status_stand_in : public map_window_status, public stand_in {
   map_window_status_stand_in() : stand_in("map window -> device 0's update rates, stream clocks") {}
   location_rate_facts location_rates() override { return {}; }
   std::optional<double> clock_difference_ms() override { return std::nullopt; }
+  bool modem_link_seen() override { return false; }
 };
 
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
@@ -223,6 +227,9 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
   void open_product_site() override {}
   void open_placement_manual() override {}
   bool another_instance_running() override { return false; }
+  bool ping_result_pending() override { return false; }
+  void post_ping_result() override {}
+  bool beacons_autodetect_notice(std::string&) override { return false; }
 };
 
 // The firmware window, opened from a device's popup for that device.
@@ -301,10 +308,10 @@ class map_shortcut_windows {
   virtual void open_selftest_window() = 0;
   virtual void reactivate_current_cluster() = 0;
   // Shift+A: the battery test window shows.
-  virtual void open_battery_test() {}
+  virtual void open_battery_test() = 0;
   // Shift+Space, once per press: the accelerometer calibration window, while it shows,
   // switches its pause.
-  virtual void toggle_accel_calibration_pause() {}
+  virtual void toggle_accel_calibration_pause() = 0;
 };
 
 class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_in {
@@ -314,6 +321,8 @@ class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_
   bool oscilloscope_zoom_step(bool) override { return false; }
   void open_selftest_window() override {}
   void reactivate_current_cluster() override {}
+  void open_battery_test() override {}
+  void toggle_accel_calibration_pause() override {}
 };
 
 class map_port_menu_stand_in : public modem_port_menu_stand_in {

@@ -537,7 +537,7 @@ TEST_F(MapWindowCommands, screenshot_gets_png_unless_its_name_has_a_dot) {
 namespace vz {
 namespace {
 
-struct manual_shell : map_window_shell {
+struct manual_shell : map_window_shell_stand_in {
   int manuals = 0;
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
