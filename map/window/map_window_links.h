@@ -43,31 +43,28 @@ class map_window_devices {
   virtual bool modem_active() = 0;
   virtual void write_robots_sleeping(const std::array<uint8_t, 32>& bits) = 0;
   // What the hover hint of the device at the address tells.
-  virtual device_hint_facts hint_facts(int32_t address) {
-    (void)address;
-    return {};
-  }
+  virtual device_hint_facts hint_facts(int32_t address) = 0;
   // ---- The units the test shortcuts choose from ----
   // The selected device or robot record; none without a selection.
-  virtual std::optional<test_unit> selected_unit() { return std::nullopt; }
+  virtual std::optional<test_unit> selected_unit() = 0;
   // The device records in address order, then the robot records in robot-address order.
-  virtual std::vector<test_unit> test_units() { return {}; }
+  virtual std::vector<test_unit> test_units() = 0;
   // The unit becomes the selected device.
-  virtual void select_unit(const test_unit& unit) { (void)unit; }
+  virtual void select_unit(const test_unit& unit) = 0;
   // A modem in robot mode 1 or 2 keeps the left, right and bottom panels hidden.
-  virtual bool side_panels_locked() { return false; }
+  virtual bool side_panels_locked() = 0;
   // Device 0 is a modem; none without device 0.
-  virtual std::optional<bool> device0_modem() { return std::nullopt; }
+  virtual std::optional<bool> device0_modem() = 0;
   // One of the selected device's two ultrasonic frequency rows holds a typed, unwritten value.
-  virtual bool selected_frequency_modified() { return false; }
+  virtual bool selected_frequency_modified() = 0;
   // The address of device 0 when it is an active mobile beacon on the port whose
   // identification reads are done; none otherwise.
-  virtual std::optional<int32_t> device0_rovik_ready() { return std::nullopt; }
+  virtual std::optional<int32_t> device0_rovik_ready() = 0;
   // Device 0's time from reset in seconds while it is active, its identification reads are
   // done and the main port is open; none otherwise (or before its first answer).
-  virtual std::optional<double> device0_uptime_s() { return std::nullopt; }
+  virtual std::optional<double> device0_uptime_s() = 0;
   // The gradient CSV becomes the distance calibration of the map's distances.
-  virtual void load_distance_grad_file(const std::string& file) { (void)file; }
+  virtual void load_distance_grad_file(const std::string& file) = 0;
 };
 
 // The production test benches the test shortcuts open: the main window's "Devices
@@ -78,7 +75,7 @@ class map_test_benches {
   virtual bool bench_shown(bool robot) = 0;
   virtual void open_multitest() = 0;
   // The Wi-Fi stage's countdown ran out: the bench takes the modem's scan result.
-  virtual void wifi_countdown_over() {}
+  virtual void wifi_countdown_over() = 0;
 };
 
 class map_test_benches_stand_in : public map_test_benches, public stand_in {
@@ -86,6 +83,7 @@ class map_test_benches_stand_in : public map_test_benches, public stand_in {
   map_test_benches_stand_in() : stand_in("map window shortcuts -> production test benches") {}
   bool bench_shown(bool) override { return false; }
   void open_multitest() override {}
+  void wifi_countdown_over() override {}
 };
 
 class map_window_shell {
@@ -101,10 +99,10 @@ class map_window_shell {
   // Another copy of the program runs on this machine (asked anew at every call).
   virtual bool another_instance_running() = 0;
   // The Internet reachability ping: a finished ping waits, and is handed to the events log.
-  virtual bool ping_result_pending() { return false; }
-  virtual void post_ping_result() {}
+  virtual bool ping_result_pending() = 0;
+  virtual void post_ping_result() = 0;
   // The automatic beacon detection's line while it runs ("Auto detecting beacons").
-  virtual bool beacons_autodetect_notice(std::string&) { return false; }
+  virtual bool beacons_autodetect_notice(std::string& text) = 0;
 };
 
 // The parameter panel's commit countdown: typed values wait while a submap is dragged.
@@ -158,8 +156,8 @@ class map_window_map_edits {
   // once (before an undo).
   virtual void settle_path_snapshot(bool at_once) = 0;
   // The map data's share of the window's 100 ms and 500 ms timers.
-  virtual void tick_100ms() {}
-  virtual void tick_500ms() {}
+  virtual void tick_100ms() = 0;
+  virtual void tick_500ms() = 0;
 };
 
 class map_window_map_edits_stand_in : public map_window_map_edits, public stand_in {
@@ -171,6 +169,8 @@ class map_window_map_edits_stand_in : public map_window_map_edits, public stand_
   void history_undo() override {}
   void history_redo() override {}
   void settle_path_snapshot(bool) override {}
+  void tick_100ms() override {}
+  void tick_500ms() override {}
 };
 
 // What the window's once-a-second checks read: device 0's location update rates and the
@@ -187,7 +187,7 @@ class map_window_status {
   // Rovik frames minus modem fixes (ms), when the stream saw both clocks in the last 5 s.
   virtual std::optional<double> clock_difference_ms() = 0;
   // The main port was opened at some time in this run, or the modem is reached over UDP.
-  virtual bool modem_link_seen() { return false; }
+  virtual bool modem_link_seen() = 0;
 };
 
 class map_window_status_stand_in : public map_window_status, public stand_in {
@@ -195,6 +195,7 @@ class map_window_status_stand_in : public map_window_status, public stand_in {
   map_window_status_stand_in() : stand_in("map window -> device 0's update rates, stream clocks") {}
   location_rate_facts location_rates() override { return {}; }
   std::optional<double> clock_difference_ms() override { return std::nullopt; }
+  bool modem_link_seen() override { return false; }
 };
 
 class map_window_devices_stand_in : public map_window_devices, public stand_in {
@@ -207,6 +208,16 @@ class map_window_devices_stand_in : public map_window_devices, public stand_in {
   std::vector<robot_sleep_facts> robots() override { return {}; }
   bool modem_active() override { return false; }
   void write_robots_sleeping(const std::array<uint8_t, 32>&) override {}
+  device_hint_facts hint_facts(int32_t) override { return {}; }
+  std::optional<test_unit> selected_unit() override { return std::nullopt; }
+  std::vector<test_unit> test_units() override { return {}; }
+  void select_unit(const test_unit&) override {}
+  bool side_panels_locked() override { return false; }
+  std::optional<bool> device0_modem() override { return std::nullopt; }
+  bool selected_frequency_modified() override { return false; }
+  std::optional<int32_t> device0_rovik_ready() override { return std::nullopt; }
+  std::optional<double> device0_uptime_s() override { return std::nullopt; }
+  void load_distance_grad_file(const std::string&) override {}
 };
 
 class map_window_shell_stand_in : public map_window_shell, public stand_in {
@@ -216,6 +227,9 @@ class map_window_shell_stand_in : public map_window_shell, public stand_in {
   void open_product_site() override {}
   void open_placement_manual() override {}
   bool another_instance_running() override { return false; }
+  bool ping_result_pending() override { return false; }
+  void post_ping_result() override {}
+  bool beacons_autodetect_notice(std::string&) override { return false; }
 };
 
 // The firmware window, opened from a device's popup for that device.
@@ -241,28 +255,26 @@ class map_device_windows {
   virtual void clear_robot_path(int32_t address) = 0;
   virtual void open_position_averaging(int32_t address) = 0;
   // A mobile beacon's status log opens for the device.
-  virtual void open_rovik_status(int32_t address) { (void)address; }
+  virtual void open_rovik_status(int32_t address) = 0;
   // The log view of the mobile beacons' engine lines in the played log opens.
-  virtual void open_rovik_log_view() {}
+  virtual void open_rovik_log_view() = 0;
   // A UWB beacon's distance calibration dialog opens for the device.
-  virtual void open_distance_calibration(int32_t address) { (void)address; }
+  virtual void open_distance_calibration(int32_t address) = 0;
   // The robot window takes the robot and runs its program; false without that window.
-  virtual bool run_robot_program(int32_t address) { return (void)address, false; }
+  virtual bool run_robot_program(int32_t address) = 0;
   // The robot window shows, on the robot it is bound to.
-  virtual void open_robot_panel() {}
+  virtual void open_robot_panel() = 0;
   // The robot window's manual power shows the value; its change handler stays quiet.
-  virtual void show_robot_power(int32_t power) { (void)power; }
+  virtual void show_robot_power(int32_t power) = 0;
   // The robot window shows the bound robot's parameters and manual-control state.
-  virtual void show_robot_parameters() {}
+  virtual void show_robot_parameters() = 0;
   // The forced beacon search window opens.
-  virtual void open_forced_beacon_search() {}
+  virtual void open_forced_beacon_search() = 0;
   // The coordinates window opens at the screen point for a beacon or mobile beacon, with
   // its place on the map (metres).
-  virtual void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) {
-    (void)address, (void)at, (void)screen_x, (void)screen_y;
-  }
+  virtual void open_coordinates(int32_t address, const tvector_3d& at, int screen_x, int screen_y) = 0;
   // The robot window's stop button is clicked (Ctrl+S); false without that window.
-  virtual bool robot_window_stop() { return false; }
+  virtual bool robot_window_stop() = 0;
 };
 
 class map_device_windows_stand_in : public map_device_windows, public stand_in {
@@ -271,6 +283,16 @@ class map_device_windows_stand_in : public map_device_windows, public stand_in {
   void robot_controlled(int32_t) override {}
   void clear_robot_path(int32_t) override {}
   void open_position_averaging(int32_t) override {}
+  void open_rovik_status(int32_t) override {}
+  void open_rovik_log_view() override {}
+  void open_distance_calibration(int32_t) override {}
+  bool run_robot_program(int32_t) override { return false; }
+  void open_robot_panel() override {}
+  void show_robot_power(int32_t) override {}
+  void show_robot_parameters() override {}
+  void open_forced_beacon_search() override {}
+  void open_coordinates(int32_t, const tvector_3d&, int, int) override {}
+  bool robot_window_stop() override { return false; }
 };
 
 // The windows the map window's shortcuts reach: the receive oscilloscopes' freeze (F12)
@@ -286,10 +308,10 @@ class map_shortcut_windows {
   virtual void open_selftest_window() = 0;
   virtual void reactivate_current_cluster() = 0;
   // Shift+A: the battery test window shows.
-  virtual void open_battery_test() {}
+  virtual void open_battery_test() = 0;
   // Shift+Space, once per press: the accelerometer calibration window, while it shows,
   // switches its pause.
-  virtual void toggle_accel_calibration_pause() {}
+  virtual void toggle_accel_calibration_pause() = 0;
 };
 
 class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_in {
@@ -299,6 +321,8 @@ class map_shortcut_windows_stand_in : public map_shortcut_windows, public stand_
   bool oscilloscope_zoom_step(bool) override { return false; }
   void open_selftest_window() override {}
   void reactivate_current_cluster() override {}
+  void open_battery_test() override {}
+  void toggle_accel_calibration_pause() override {}
 };
 
 class map_port_menu_stand_in : public modem_port_menu_stand_in {

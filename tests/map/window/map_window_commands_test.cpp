@@ -121,7 +121,7 @@ struct fake_commands : map_device_commands_stand_in {
 };
 
 // The robot window as the map reaches it; `present` tells whether it takes the run and stop.
-struct robot_window_log : map_device_windows {
+struct robot_window_log : map_device_windows_stand_in {
   bool present = true;
   std::vector<int32_t> bound, runs, powers;
   int stops = 0, opens = 0, parameter_shows = 0;
@@ -537,7 +537,7 @@ TEST_F(MapWindowCommands, screenshot_gets_png_unless_its_name_has_a_dot) {
 namespace vz {
 namespace {
 
-struct manual_shell : map_window_shell {
+struct manual_shell : map_window_shell_stand_in {
   int manuals = 0;
   void show_request_counters(const std::string&) override {}
   void open_product_site() override {}
@@ -779,7 +779,7 @@ TEST_F(MapWindowCommands, upload_firmware_opens_the_firmware_window_for_the_devi
 // the map's menu; a mobile beacon's "Rovik position averaging" opens the averaging window
 // and its "Rovik status view" the status log.
 TEST_F(MapWindowCommands, the_device_windows_follow_the_controlled_robot_and_the_popup) {
-  struct windows : map_device_windows {
+  struct windows : map_device_windows_stand_in {
     std::vector<int32_t> robots, averaged, cleared, statuses, calibrated;
     void robot_controlled(int32_t address) override { robots.push_back(address); }
     void clear_robot_path(int32_t address) override { cleared.push_back(address); }

@@ -31,7 +31,7 @@
 namespace vz {
 namespace {
 
-struct fake_devices : map_window_devices {
+struct fake_devices : map_window_devices_stand_in {
   reference_device ref;
   int selections = 0, cleared = 0;
   bool exists() override { return true; }
@@ -68,7 +68,7 @@ struct fake_file_reads : map_device_commands_stand_in {
 };
 
 // The benches of the test shortcuts: which is shown, how often the multitest opened.
-struct fake_benches : map_test_benches {
+struct fake_benches : map_test_benches_stand_in {
   bool device_bench = false, robot_bench = false;
   int opened = 0;
   bool bench_shown(bool robot) override { return robot ? robot_bench : device_bench; }
@@ -78,7 +78,7 @@ struct fake_benches : map_test_benches {
 };
 
 // The robot window as the map window reaches it.
-struct fake_robot_windows : map_device_windows {
+struct fake_robot_windows : map_device_windows_stand_in {
   std::vector<int32_t> bound;
   int stops = 0;
   void robot_controlled(int32_t address) override { bound.push_back(address); }
@@ -87,7 +87,7 @@ struct fake_robot_windows : map_device_windows {
   bool robot_window_stop() override { return ++stops, true; }
 };
 
-struct fake_shell : map_window_shell {
+struct fake_shell : map_window_shell_stand_in {
   std::string counters;
   int sites = 0;
   void show_request_counters(const std::string& text) override { counters = text; }
@@ -116,7 +116,7 @@ struct fake_keys : key_state_source {
   bool foreground() override { return true; }
 };
 
-struct fake_edits : map_window_map_edits {
+struct fake_edits : map_window_map_edits_stand_in {
   std::vector<int32_t> turns;
   bool changed = false;
   int reverts = 0, undos = 0, redos = 0;
@@ -139,7 +139,7 @@ struct fake_submaps : map_submaps_stand_in {
   bool frozen() override { return map_frozen; }
 };
 
-struct fake_status : map_window_status {
+struct fake_status : map_window_status_stand_in {
   location_rate_facts rates;
   std::optional<double> clocks;
   location_rate_facts location_rates() override { return rates; }
@@ -605,7 +605,7 @@ TEST_F(MapWindowTest, EscapeRevertsAChangedMapAndCtrlZUndoesOnTheNextTick) {
 // An oscilloscope whose zoom keys are active takes Ctrl+Z and Ctrl+Y before the map's
 // history; F12 reaches its freeze.
 TEST_F(MapWindowTest, AnActiveOscilloscopeZoomTakesUndoAndRedoBeforeTheMapHistory) {
-  struct scope : map_shortcut_windows {
+  struct scope : map_shortcut_windows_stand_in {
     bool active = true;
     std::vector<bool> steps;
     int freezes = 0;

@@ -39,6 +39,11 @@ struct binding_part : robot_window_part {
 struct robot_windows : robot_windows_for_map {
   using robot_windows_for_map::robot_windows_for_map;
   void open_position_averaging(int32_t) override {}
+  void open_rovik_status(int32_t) override {}
+  void open_rovik_log_view() override {}
+  void open_distance_calibration(int32_t) override {}
+  void open_forced_beacon_search() override {}
+  void open_coordinates(int32_t, const tvector_3d&, int, int) override {}
 };
 
 class robot_windows_for_map_test : public ::testing::Test {

@@ -1,0 +1,11 @@
+// Every method of the map window's link to the traffic log and the radio registers window must be implemented: the link gives no
+// default answers, so a class that leaves any one of them out stays abstract (checked here
+// for each method in turn), and making an object of one does not build (MAKE_ONE_LEFT_OUT,
+// which the check expects to fail).
+#include "map/window/map_window_links.h"
+
+#define VZ_CLASS_INC "map_admin_links_class.inc"
+#define VZ_LINK_PREFIX map_admin_links_without_
+#define VZ_METHODS 2
+#define VZ_ONE_LEFT_OUT 1
+#include "leave_each_out.inc"
