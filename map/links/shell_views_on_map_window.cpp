@@ -66,7 +66,7 @@ bool request_in_progress(const trobot_vodudoduz_parameters& d) {
 
 }  // namespace
 
-std::vector<handover_device> handover_devices_of_list::devices() {
+std::vector<handover_device> handover_device_list_on_device_list::devices() {
   std::vector<handover_device> out;
   trobots_list* list = list_();
   if (!list) return out;
@@ -78,13 +78,13 @@ std::vector<handover_device> handover_devices_of_list::devices() {
   return out;
 }
 
-bool handover_devices_of_list::send_system_wake() {
+bool handover_device_list_on_device_list::send_system_wake() {
   trobots_list* list = list_();
   trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
   return d0 && d0->sleep_wake(2, true);
 }
 
-bool handover_devices_of_list::device_ready(int32_t address, int64_t since_wake_ms) {
+bool handover_device_list_on_device_list::device_ready(int32_t address, int64_t since_wake_ms) {
   trobots_list* list = list_();
   const trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
   if (!d || !d->is_awake() || d->state_code() != kStateNormal) return false;
@@ -98,7 +98,7 @@ bool handover_devices_of_list::device_ready(int32_t address, int64_t since_wake_
   return since_wake(own) || since_wake(fusion) || (own.age < 0 && fusion.age < 0);
 }
 
-std::string handover_devices_of_list::display_name(int32_t address) {
+std::string handover_device_list_on_device_list::display_name(int32_t address) {
   trobots_list* list = list_();
   const trobot_vodudoduz_parameters* d = list ? list->device_by_address(address) : nullptr;
   return d ? device_display_name(d) : std::to_string(address);

@@ -63,9 +63,9 @@ class handover_on_map final : public handover_map_window {
 // The stationary and mobile beacons of the device list, device 0's system wake-up, and
 // whether a woken device is ready: awake in the normal state and, for a mobile beacon, with
 // an own fix or a fusion frame since the wake-up began (or none of either ever).
-class handover_devices_of_list final : public handover_device_list {
+class handover_device_list_on_device_list final : public handover_device_list {
  public:
-  explicit handover_devices_of_list(trobots_list* (*list)()) : list_(list) {}
+  explicit handover_device_list_on_device_list(trobots_list* (*list)()) : list_(list) {}
   std::vector<handover_device> devices() override;
   bool send_system_wake() override;
   bool device_ready(int32_t address, int64_t since_wake_ms) override;

@@ -9,7 +9,7 @@
 #include "map/assistant/abm_assistant.h"
 #include "map/assistant/abm_map_view_on_map_view.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
-#include "map/tools/assistant_devices.h"
+#include "map/links/abm_devices_on_device_list.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
@@ -28,7 +28,7 @@ class live_feeds_for_assistant final : public live_assistant {
 
 void wire_assistant() {
   tabm_assistant& a = make_abm_assistant();
-  static list_assistant_devices devices(&robots_list);
+  static abm_devices_on_device_list devices(&robots_list);
   a.links.devices = &devices;
   static live_feeds_for_assistant feeds;
   live_links().assistant = &feeds;

@@ -7,7 +7,7 @@
 #include "app/tools/coord_enter_form.h"
 #include "devices/records/robots_list.h"
 #include "map/tools/build_sm_by_rovik_form.h"
-#include "map/tools/auto_build_devices.h"
+#include "map/links/auto_build_links_on_device_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -16,8 +16,8 @@ namespace {
 
 Tbuild_sm_by_rovik_form* g_form = nullptr;
 
-list_auto_build_links& links() {
-  static list_auto_build_links l(&robots_list, &coord_enter_form);
+auto_build_links_on_device_list& links() {
+  static auto_build_links_on_device_list l(&robots_list, &coord_enter_form);
   return l;
 }
 

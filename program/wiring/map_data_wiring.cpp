@@ -26,12 +26,12 @@
 #include "map/links/tsubmap_store_on_submaps_list.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
-#include "map/window/list_submap_links.h"
+#include "map/links/submaps_links_on_device_list.h"
 #include "map/window/map_data_views.h"
 #include "map/window/map_window_answers.h"
 #include "map/window/map_window_links.h"
-#include "map/window/range_devices.h"
-#include "map/window/submap_devices.h"
+#include "map/links/range_matrix_devices_on_device_list.h"
+#include "map/links/submap_devices_on_device_list.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 
@@ -109,18 +109,18 @@ void wire_map_data() {
     return window ? window->robot_address() : -1;
   });
   set_freeze_links(&freeze);
-  static list_range_devices range_devices(&robots_list);
+  static range_matrix_devices_on_device_list range_devices(&robots_list);
   main_range_matrix().set_devices(&range_devices);
-  static list_range_pair_lists pair_lists(&robots_list);
+  static range_pair_lists_on_device_list pair_lists(&robots_list);
   main_range_matrix().set_pair_lists(&pair_lists);
   main_range_matrix().subscribe(&pair_lists);
   main_range_matrix().set_ranges_file(distances_folder() + "ranges.txt");
   main_range_matrix().read_ranges_file();
   static device0_frozen_ranges frozen_writer(&robots_list);
   main_distance_popup().set_frozen_range_hook(&frozen_writer);
-  static list_submap_links devices(&robots_list, &current_map_view);
+  static submaps_links_on_device_list devices(&robots_list, &current_map_view);
   main_submaps().set_links(&devices);
-  static list_submap_devices submap_writes(&robots_list);
+  static submap_devices_on_device_list submap_writes(&robots_list);
   main_submaps().set_devices(&submap_writes);
   auto_build_submaps().set_links(&devices);
   static tsubmap_store_on_submaps_list rows(main_submaps(), submap_writes);

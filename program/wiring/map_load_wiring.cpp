@@ -15,10 +15,10 @@
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/files/map_load.h"
-#include "map/tools/load_map_devices.h"
+#include "map/links/load_map_form_links_on_device_list.h"
 #include "map/tools/load_map_form.h"
 #include "map/view/map_view.h"
-#include "map/window/list_map_load_devices.h"
+#include "map/links/map_load_devices_on_device_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -48,7 +48,7 @@ class map_load_links_for_program final : public map_load_links {
 void open_map_loading_window(int32_t load_option) {
   static Tload_map_form* form = [] {
     auto* f = new Tload_map_form();
-    static list_load_map_form_links links(&robots_list);
+    static load_map_form_links_on_device_list links(&robots_list);
     f->set_links(&links);
     return f;
   }();
@@ -58,7 +58,7 @@ void open_map_loading_window(int32_t load_option) {
 void settle_map_erase_reload() { settle_map_erase_reload(map_load(), robots_list()); }
 
 void wire_map_load() {
-  static list_map_load_devices devices(&robots_list);
+  static map_load_devices_on_device_list devices(&robots_list);
   static map_load_links_for_program links;
   map_load().set_devices(&devices);
   map_load().set_links(&links);

@@ -16,7 +16,7 @@
 #include "map/links/limiting_zones_on_program.h"
 #include "map/links/map_saver_links_on_program.h"
 #include "map/view/map_view.h"
-#include "map/window/list_map_file_devices.h"
+#include "map/links/map_file_devices_on_device_list.h"
 #include "map/window/map_file_commands.h"
 #include "program/wiring/wiring.h"
 
@@ -56,7 +56,7 @@ map_file_commands& map_file_commands_for_window() {
 }
 
 void wire_map_project() {
-  static list_map_file_devices devices(&robots_list);
+  static map_file_devices_on_device_list devices(&robots_list);
   static map_saver_links_on_program links(&robots_list);
   static map_files_for_live files;
   map_saver().set_devices(&devices);

@@ -14,7 +14,7 @@
 #include "map/editors/map_editors.h"
 #include "map/view/map_view.h"
 #include "map/window/map_side_windows.h"
-#include "map/window/side_window_devices.h"
+#include "map/links/map_side_devices_on_device_list.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
@@ -23,7 +23,7 @@ namespace vz {
 namespace {
 
 struct side_windows {
-  list_side_window_devices devices{&robots_list, &map_window_form};
+  map_side_devices_on_device_list devices{&robots_list, &map_window_form};
   list_beacons_autodetect autodetect{&robots_list};
   std::unique_ptr<Trobot_shortinf_form> robot_popup;
   std::unique_ptr<Tobstacles_form> obstacles;

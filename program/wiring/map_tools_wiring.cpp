@@ -16,7 +16,7 @@
 #include "map/files/maps_combine.h"
 #include "map/tools/abs_calibrat_form.h"
 #include "map/tools/maps_combine_form.h"
-#include "map/window/calibration_devices.h"
+#include "map/links/calibration_links_on_device_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -73,7 +73,7 @@ QString main_screen() {
 }  // namespace
 
 void wire_map_tools() {
-  static list_calibration_devices devices(&robots_list);
+  static calibration_links_on_device_list devices(&robots_list);
   abs_calibration().set_links(&devices);
   register_window("Tmaps_combine_form", [](QWidget* main) -> QWidget* {
     static maps_combine_links_for_program links;

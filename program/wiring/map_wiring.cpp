@@ -70,9 +70,9 @@
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
-#include "map/window/list_map_commands.h"
-#include "map/window/list_map_devices.h"
-#include "map/window/list_map_window_edits.h"
+#include "map/links/map_device_commands_on_device_list.h"
+#include "map/links/map_window_devices_on_device_list.h"
+#include "map/links/map_window_map_edits_on_device_list.h"
 #include "map/window/main_port_capture.h"
 #include "map/window/map_overlay_devices.h"
 #include "map/window/map_window.h"
@@ -242,7 +242,7 @@ class map_startup : public startup_map_steps {
     set_current_map_view(p.view);
     // The curve item, made with the window's first showing, reads the live data's curves.
     editor_links().curves = &curves_;
-    list_map_commands& commands = map_commands_with_pictures(*p.view->links().positions);
+    map_device_commands_on_device_list& commands = map_commands_with_pictures(*p.view->links().positions);
     commands.duplicated_addresses = system_check_duplicated_addresses;
     map_window_links window_links{&devices_, &shell_, &commands, &stream_, &commands, &commands, &commands};
     plug_map_player_links(window_links);
@@ -316,7 +316,7 @@ class map_startup : public startup_map_steps {
   }
 
  private:
-  list_map_window_devices devices_{&robots_list};
+  map_window_devices_on_device_list devices_{&robots_list};
   shell_for_map_window shell_;
   map_device_list_on_device_list view_devices_{&robots_list};
   zone_edit_links_on_map_window zone_links_{&map_window_form, &map_view_made, &robots_list};
@@ -324,9 +324,9 @@ class map_startup : public startup_map_steps {
   track_curve_source_on_live_tracks curves_{&robots_list};
   robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
   map_toolbar_links_on_settings toolbar_{&robots_list, &current_map_view};
-  list_map_window_edits edits_{&robots_list};
+  map_window_map_edits_on_device_list edits_{&robots_list};
   map_state_view_on_map_window history_view_{&map_window_form, &map_view_made};
-  list_map_window_status status_{&robots_list};
+  map_window_status_on_device_list status_{&robots_list};
   panel_for_map_window panel_;
 };
 

@@ -7,7 +7,7 @@
 #include "map/layers/rovik_pictures_layer.h"
 #include "map/tools/rovik_pictures_on_devices.h"
 #include "map/view/map_view.h"
-#include "map/window/list_map_commands.h"
+#include "map/links/map_device_commands_on_device_list.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_map_commands.h"
 
@@ -28,7 +28,7 @@ void plug_rovik_pictures(map_view_links& links) {
   pictures().read_device_pictures();
 }
 
-list_map_commands& map_commands_with_pictures(map_position_rules& positions) {
+map_device_commands_on_device_list& map_commands_with_pictures(map_position_rules& positions) {
   static robot_map_commands commands(positions, &robot_window_manual_box);
   commands.open_picture_editor = [](int32_t address) { pictures().open_editor_for(address); };
   commands.open_mismatch_window = &show_parameter_mismatch;

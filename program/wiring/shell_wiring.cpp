@@ -13,7 +13,7 @@
 #include "bench/window/side_windows_for_shell.h"
 #include "devices/records/robots_list.h"
 #include "map/links/shell_views_on_map_window.h"
-#include "map/tools/auto_build_devices.h"
+#include "map/links/auto_build_links_on_device_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -23,7 +23,7 @@ void wire_shell_periphery() {
   plug_settings_notice(&settings_notice_here);
   gates_config_init();
   // The coordinates dialog reaches the beacons through the device list.
-  static list_coord_enter_devices coord_devices(&robots_list);
+  static coord_enter_devices_on_device_list coord_devices(&robots_list);
   tool_window_coord_links().devices = &coord_devices;
   register_tool_windows();
 
@@ -41,7 +41,7 @@ void wire_shell_periphery() {
   static press_feedback_on_map press_feedback(&map_window_form);
   static bench_banner_on_map banner_host(&map_window_form);
   static handover_on_map handover_map(&map_window_form);
-  static handover_devices_of_list handover_devices(&robots_list);
+  static handover_device_list_on_device_list handover_devices(&robots_list);
   press_feedback_links() = &press_feedback;
   bench_lock_banner().map_window = &banner_host;
   control_handover().links.map = &handover_map;

@@ -123,8 +123,8 @@ void plug_map_track_facts(map_view_links& links);
 // made; the map window's commands open the editor from the device popup.
 void plug_rovik_pictures(map_view_links& links);
 class map_position_rules;
-class list_map_commands;
-list_map_commands& map_commands_with_pictures(map_position_rules& positions);
+class map_device_commands_on_device_list;
+map_device_commands_on_device_list& map_commands_with_pictures(map_position_rules& positions);
 // The small windows beside the map: made before the map view makes its items (the obstacle
 // set shows the obstacles window's selection), bound once the window and the items exist.
 class trobot_map_view;

@@ -69,7 +69,7 @@
 #include "map/data/map_project_file.h"
 #include "map/data/submap_model.h"
 #include "map/view/map_view.h"
-#include "map/window/list_map_devices.h"
+#include "map/links/map_window_devices_on_device_list.h"
 #include "map/window/map_tables.h"
 #include "map/window/map_window.h"
 #include "map/window/status_overlays.h"

@@ -14,7 +14,7 @@ trobot_vodudoduz_parameters* robot_map_commands::robot_payload_device(int32_t ad
 }
 
 bool robot_map_commands::target(int32_t address, int direction, int32_t manual_power, motion_target& out) {
-  if (!list_map_commands::target(address, direction, manual_power, out)) return false;
+  if (!map_device_commands_on_device_list::target(address, direction, manual_power, out)) return false;
   const trobot_vodudoduz_parameters* d = motion_record(address);
   if (const auto* robot = d ? dynamic_cast<const tuser_payload_robot*>(d->user_payload.get()) : nullptr)
     robot->get_manual_power(direction, out.power, out.left, out.right);
@@ -22,7 +22,7 @@ bool robot_map_commands::target(int32_t address, int direction, int32_t manual_p
 }
 
 void robot_map_commands::set_robot_power(int32_t address, int32_t power) {
-  list_map_commands::set_robot_power(address, power);
+  map_device_commands_on_device_list::set_robot_power(address, power);
   trobot_vodudoduz_parameters* d = robot_payload_device(address);
   trobot_vodudoduz_parameters_robot* robot = d ? robots_list()->robot_by_address(address) : nullptr;
   if (!robot || !d->rows.left_motor_power || !robot->rows.left_motor_power) return;
@@ -33,7 +33,7 @@ void robot_map_commands::set_robot_power(int32_t address, int32_t power) {
 void robot_map_commands::reset_robot(int32_t controlled, int32_t power, bool lidars) {
   if (trobot_vodudoduz_parameters* d = lidars ? nullptr : robot_payload_device(controlled))
     static_cast<tuser_payload_robot&>(*d->user_payload).set_reset_time(mono_now());
-  list_map_commands::reset_robot(controlled, power, lidars);
+  map_device_commands_on_device_list::reset_robot(controlled, power, lidars);
 }
 
 }  // namespace vz

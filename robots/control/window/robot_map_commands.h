@@ -6,17 +6,17 @@
 // robot's silence after it is watched.
 #pragma once
 
-#include "map/window/list_map_commands.h"
+#include "map/links/map_device_commands_on_device_list.h"
 
 namespace vz {
 
 class trobot_vodudoduz_parameters;
 
-class robot_map_commands : public list_map_commands {
+class robot_map_commands : public map_device_commands_on_device_list {
  public:
   // manual_box: the robot window's "Manual" box (false while there is no window).
   robot_map_commands(map_position_rules& positions, bool (*manual_box)())
-      : list_map_commands(positions), manual_box_(manual_box) {}
+      : map_device_commands_on_device_list(positions), manual_box_(manual_box) {}
   bool manual_box() override { return manual_box_(); }
   // A robot payload handler gives each direction the motor powers of its configuration.
   bool target(int32_t address, int direction, int32_t manual_power, motion_target& out) override;

@@ -200,7 +200,7 @@ namespace {
 trobots_list* g_list = nullptr;
 trobots_list* current_list() { return g_list; }
 
-class handover_devices_of_list_test : public testsupport::network_test {
+class handover_device_list_on_device_list_test : public testsupport::network_test {
  protected:
   static constexpr uint8_t kStationary = 30, kRovik = 31, kModem = 48;
   void SetUp() override {
@@ -220,12 +220,12 @@ class handover_devices_of_list_test : public testsupport::network_test {
     d->mark_identification_read();
     return d;
   }
-  handover_devices_of_list devices{&current_list};
+  handover_device_list_on_device_list devices{&current_list};
 };
 
 }  // namespace
 
-TEST_F(handover_devices_of_list_test, the_beacons_of_the_list_with_their_sleep_and_pending_requests) {
+TEST_F(handover_device_list_on_device_list_test, the_beacons_of_the_list_with_their_sleep_and_pending_requests) {
   ready_device(21, kStationary);
   ready_device(22, kRovik);
   trobot_vodudoduz_parameters* asleep = ready_device(23, kStationary);
@@ -253,7 +253,7 @@ TEST_F(handover_devices_of_list_test, the_beacons_of_the_list_with_their_sleep_a
   EXPECT_FALSE(devices.send_system_wake());
 }
 
-TEST_F(handover_devices_of_list_test, the_system_wake_up_is_devices_zeros_wake_command_to_all) {
+TEST_F(handover_device_list_on_device_list_test, the_system_wake_up_is_devices_zeros_wake_command_to_all) {
   ready_device(21, kStationary)->sleeping = true;
   ASSERT_TRUE(devices.send_system_wake());
   drain();
@@ -263,7 +263,7 @@ TEST_F(handover_devices_of_list_test, the_system_wake_up_is_devices_zeros_wake_c
 
 // Ready: awake in the normal state; a mobile beacon also with an own fix or a fusion frame
 // since the wake-up began, or none of either ever.
-TEST_F(handover_devices_of_list_test,
+TEST_F(handover_device_list_on_device_list_test,
        a_woken_device_is_ready_when_awake_in_the_normal_state_with_a_recent_fix) {
   ready_device(21, kStationary);
   ready_device(22, kRovik);

@@ -9,7 +9,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "map/files/config_file_user.h"
 #include "map/view/map_view.h"
-#include "map/window/list_map_commands.h"
+#include "map/links/map_device_commands_on_device_list.h"
 #include "map/window/map_window.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -24,7 +24,7 @@ constexpr uint8_t kOdoBoardType = 50;
 class config_upload_test : public testsupport::network_test {
  protected:
   map_position_rules_stand_in rules;
-  list_map_commands commands{rules};
+  map_device_commands_on_device_list commands{rules};
   testsupport::temp_folder folder;
 };
 

@@ -7,7 +7,7 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_fixture.h"
 #include "map/data/submap_model.h"
-#include "map/window/list_map_commands.h"
+#include "map/links/map_device_commands_on_device_list.h"
 #include "tests/program/wiring/main_submaps_for_modem.h"
 #include "tools/devsim/command_registers.h"
 #include "wire/registers.h"
@@ -30,7 +30,7 @@ class device_press_commands : public testsupport::network_test {
     network_test::TearDown();
   }
   map_position_rules_stand_in rules;
-  list_map_commands commands{rules};
+  map_device_commands_on_device_list commands{rules};
 };
 
 }  // namespace

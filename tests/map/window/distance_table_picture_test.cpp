@@ -15,8 +15,8 @@
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
 #include "map/links/map_data_views_on_device_list.h"
-#include "map/window/list_submap_links.h"
-#include "map/window/range_devices.h"
+#include "map/links/submaps_links_on_device_list.h"
+#include "map/links/range_matrix_devices_on_device_list.h"
 #include "tests/map/window/offscreen_form.h"
 
 using namespace vz;
@@ -101,8 +101,8 @@ class distance_table_picture : public testsupport::network_test {
     return form->map_image()->grab().toImage();
   }
 
-  list_submap_links submap_links{&list_of_test, &view_of_test};
-  list_range_devices range_devices{&list_of_test};
+  submaps_links_on_device_list submap_links{&list_of_test, &view_of_test};
+  range_matrix_devices_on_device_list range_devices{&list_of_test};
   map_tables_view_on_device_list tables{&list_of_test};
   std::vector<trobot_vodudoduz_parameters*> beacons;
   tsubmap* submap = nullptr;

@@ -27,10 +27,10 @@
 #include "map/data/submap_geometry.h"
 #include "map/data/submap_model.h"
 #include "map/links/coord_enter_map_on_map_window.h"
-#include "map/tools/auto_build_devices.h"
+#include "map/links/auto_build_links_on_device_list.h"
 #include "map/view/device_item.h"
 #include "map/view/polled_positions.h"
-#include "map/window/list_map_commands.h"
+#include "map/links/map_device_commands_on_device_list.h"
 #include "map/window/map_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
@@ -249,7 +249,7 @@ TEST_F(map_window_drags, a_clicked_beacon_is_selected_and_reported_and_a_double_
     void select_pressed_device() override { selected.push_back(beacon_drag().pressed); }
   } devices_of_window;
   map_position_rules_stand_in rules;
-  list_map_commands commands{rules};
+  map_device_commands_on_device_list commands{rules};
   reopen_window(devices_of_window, commands);
   const auto accepted = [&](uint8_t address, uint16_t reg) {
     std::vector<devsim::command_registers::command> out;
@@ -386,7 +386,7 @@ TEST_F(map_window_drags, a_right_or_left_click_on_a_stationary_beacon_selects_it
     explicit list_devices(trobots_list& l) : list(l) {}
   } devices_of_window{list};
   map_position_rules_stand_in rules;
-  list_map_commands commands{rules};
+  map_device_commands_on_device_list commands{rules};
   reopen_window(devices_of_window, commands);
   for (const auto [beacon, button] : {std::pair<uint8_t, Qt::MouseButton>{22, Qt::RightButton},
                                       std::pair<uint8_t, Qt::MouseButton>{23, Qt::RightButton},
@@ -436,7 +436,7 @@ TEST_F(map_window_drags, a_beacon_dropped_in_a_chain_nailed_to_the_floor_plan_is
   create_coord_enter_form();
   Tcoord_enter_form* dialog = coord_enter_form();
   ASSERT_NE(dialog, nullptr);
-  list_coord_enter_devices devices_of_dialog(&list_of_test);
+  coord_enter_devices_on_device_list devices_of_dialog(&list_of_test);
   coord_enter_map_on_map_window map_of_dialog(&drag_form, &drag_view, main_submaps());
   std::vector<std::string> logged;
   dialog->links.devices = &devices_of_dialog;

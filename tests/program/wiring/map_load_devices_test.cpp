@@ -3,7 +3,7 @@
 // units), beacons that are missing are woken and retried, one that never answers is named
 // when the waiting ends, the submaps go to the modem only after every beacon write, and a
 // file that does not hold together (or the wrong unit on the port) touches no device.
-#include "map/window/list_map_load_devices.h"
+#include "map/links/map_load_devices_on_device_list.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "map/data/limiting_zone_model.h"
 #include "map/data/map_project_file.h"
 #include "map/files/load_map_items.h"
-#include "map/window/list_map_file_devices.h"
+#include "map/links/map_file_devices_on_device_list.h"
 #include "tests/map/data/map_site.h"
 #include "tests/program/wiring/main_submaps_for_modem.h"
 #include "wire/registers.h"
@@ -193,8 +193,8 @@ class map_load_onto_devices : public testsupport::network_test {
 
   testsupport::main_submaps_for_modem model;
   progress_to_load progress;
-  list_map_file_devices file_devices{&list_of_test};
-  list_map_load_devices load_devices{&list_of_test};
+  map_file_devices_on_device_list file_devices{&list_of_test};
+  map_load_devices_on_device_list load_devices{&list_of_test};
   saver_links saver;
   load_links links;
   testsupport::temp_folder folder_;

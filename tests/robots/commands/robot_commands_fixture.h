@@ -16,7 +16,7 @@
 #include "devices/blocks/network_fixture.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
-#include "map/window/list_map_commands.h"
+#include "map/links/map_device_commands_on_device_list.h"
 #include "map/window/manual_motion.h"
 #include "robots/commands/robot_commands_links.h"
 #include "robots/commands/robot_params_device_writer.h"
@@ -68,9 +68,9 @@ class frame_fake : public vz::robot_window_frame {
 // out by the map's own code; the rest is counted.
 class map_fake : public vz::robot_commands_map {
  public:
-  class foreground_commands : public vz::list_map_commands {
+  class foreground_commands : public vz::map_device_commands_on_device_list {
    public:
-    using list_map_commands::list_map_commands;
+    using map_device_commands_on_device_list::map_device_commands_on_device_list;
     bool foreground() override { return true; }
   };
   bool exists() override { return true; }
