@@ -67,6 +67,8 @@ class tcomm_port_items {
   uint8_t write_current(const uint8_t* data, size_t length);
   uint8_t read_current(uint8_t* buffer, size_t capacity, size_t& count,
                        answer_complete_fn complete = nullptr);
+  // The current port's read_rest: the rest of an answer whose first bytes came.
+  uint8_t read_rest_current(uint8_t* buffer, size_t capacity, size_t& count);
   // Called by the exchange, which holds transaction_lock already; 0 when there is no
   // current port.
   uint32_t bytes_available_current();

@@ -22,6 +22,10 @@ using clock_type = std::chrono::steady_clock;
 
 // One byte on the line at 115200 8N1: ten bits.
 constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
+// A line's bytes reach the port in pieces no closer than a USB frame apart: a rest that the
+// line carries in less comes in one piece, which one poll waits for as well as a sleep would
+// (a sleep that ends just before it costs a second wake).
+constexpr auto kPieceTime = std::chrono::milliseconds(1);
 
 // Polls fd for events until the deadline, to the nanosecond: a wait rounded down to whole
 // milliseconds would end its last millisecond early with a poll that returns at once.
@@ -104,7 +108,8 @@ int serial_line::close() {
 }
 
 serial_io_result serial_line::read(uint8_t* buffer, size_t count,
-                                   bool (*complete)(const uint8_t*, size_t), size_t at_most) {
+                                   bool (*complete)(const uint8_t*, size_t), size_t at_most,
+                                   bool under_way) {
   serial_io_result r;
   if (fd_ < 0) {
     r.error = EBADF;
@@ -115,26 +120,36 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
   const auto total = std::chrono::milliseconds(timeouts_.read_total_ms(count));
   const auto deadline = start + total;
   clock_type::time_point gap_deadline = clock_type::time_point::max();
+  // The rest of an answer under way: what came already is taken without a poll (a read of
+  // a raw line with nothing waiting returns 0 at once), then the wait is the line's.
+  bool look_first = under_way && !complete;
   while (r.count < count) {
     auto until = deadline;
     if (r.count > 0 && timeouts_.read_interval > 0) until = std::min(until, gap_deadline);
-    if (r.count > 0 && !complete) {
-      // The rest cannot be there before the line carried it: one wake for it, not one
-      // for every slice of it. A read that may end early on a whole answer (an exception
-      // is shorter than the data asked for) keeps looking as the bytes come.
-      const auto carried = clock_type::now() + kByteTime * int64_t(count - r.count);
-      if (carried < until) std::this_thread::sleep_until(carried);
+    short revents = POLLIN;
+    const bool looking = look_first;
+    if (looking) {
+      look_first = false;
+    } else {
+      if ((r.count > 0 || under_way) && !complete) {
+        // The rest cannot be there before the line carried it: one wake for it, not one
+        // for every slice of it. A read that may end early on a whole answer (an exception
+        // is shorter than the data asked for) keeps looking as the bytes come.
+        const auto rest = kByteTime * int64_t(count - r.count);
+        const auto carried = clock_type::now() + rest;
+        if (rest >= kPieceTime && carried < until) std::this_thread::sleep_until(carried);
+      }
+      const int pr = poll_until(fd_, POLLIN, until, revents);
+      if (pr < 0) {
+        if (errno == EINTR) continue;
+        r.error = errno;
+        return r;
+      }
+      if (pr == 0) break;  // total or interval time-out
     }
-    short revents = 0;
-    int pr = poll_until(fd_, POLLIN, until, revents);
-    if (pr < 0) {
-      if (errno == EINTR) continue;
-      r.error = errno;
-      return r;
-    }
-    if (pr == 0) break;  // total or interval time-out
     if (revents & POLLIN) {
       ssize_t n = ::read(fd_, buffer + r.count, at_most - r.count);
+      if (n == 0 && looking) continue;  // nothing of the rest came yet
       if (n > 0) {
         r.count += size_t(n);
         if (complete && complete(buffer, r.count)) break;

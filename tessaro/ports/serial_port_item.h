@@ -44,6 +44,7 @@ class tserial_port_item final : public tcomm_port_item {
   uint8_t write(const uint8_t* data, size_t capacity, size_t length) override;
   uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
                answer_complete_fn complete = nullptr) override;
+  uint8_t read_rest(uint8_t* buffer, size_t capacity, size_t& count) override;
   uint32_t bytes_available() override;
   void close() override;
   bool apply_timeout_profile(uint8_t profile) override;
@@ -67,6 +68,8 @@ class tserial_port_item final : public tcomm_port_item {
   // A second concurrent operation on the same port fails at once instead of waiting.
   bool try_enter() { return !busy_.test_and_set(std::memory_order_acquire); }
   void leave() { busy_.clear(std::memory_order_release); }
+  uint8_t read_line(uint8_t* buffer, size_t capacity, size_t& count, answer_complete_fn complete,
+                    bool under_way);
 
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
   serial_line line_;
