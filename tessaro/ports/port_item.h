@@ -49,6 +49,9 @@ class tcomm_port_item {
     return read(buffer, capacity, count);
   }
   virtual uint32_t bytes_available() { return 0; }
+  // What the exchange drains before its request: as bytes_available, where a port can
+  // count it more cheaply without noticing a lost line.
+  virtual uint32_t bytes_to_drain() { return bytes_available(); }
   virtual void close() = 0;
 
   // Selects time-out profile 0..4 and applies it; true when applied to an open serial

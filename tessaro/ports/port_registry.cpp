@@ -155,7 +155,7 @@ uint8_t tcomm_port_items::read_rest_current(uint8_t* buffer, size_t capacity, si
 
 uint32_t tcomm_port_items::bytes_available_current() {
   auto* p = current_port.load();
-  return p ? p->bytes_available() : 0;
+  return p ? p->bytes_to_drain() : 0;
 }
 
 }  // namespace tessaro

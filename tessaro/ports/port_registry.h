@@ -69,8 +69,8 @@ class tcomm_port_items {
                        answer_complete_fn complete = nullptr);
   // The current port's read_rest: the rest of an answer whose first bytes came.
   uint8_t read_rest_current(uint8_t* buffer, size_t capacity, size_t& count);
-  // Called by the exchange, which holds transaction_lock already; 0 when there is no
-  // current port.
+  // The current port's bytes_to_drain. Called by the exchange, which holds
+  // transaction_lock already; 0 when there is no current port.
   uint32_t bytes_available_current();
 
  private:

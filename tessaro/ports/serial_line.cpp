@@ -153,7 +153,10 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
       if (n > 0) {
         r.count += size_t(n);
         if (complete && complete(buffer, r.count)) break;
-        gap_deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.read_interval);
+        // The clock is read only when the loop waits again: a whole answer usually comes
+        // in one read.
+        if (r.count < count)
+          gap_deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.read_interval);
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -210,14 +213,24 @@ long serial_line::bytes_waiting(int* error) const {
   pollfd p{fd_, POLLIN, 0};
   const int polled = ::poll(&p, 1, 0);
   if (polled == 0) return 0;
-  int n = 0;
-  if (ioctl(fd_, FIONREAD, &n) != 0) {
-    if (error) *error = errno;
-    return -1;
-  }
+  const long n = bytes_queued(error);
+  if (n < 0) return -1;
   // A pseudo-terminal whose other end went away still answers FIONREAD; poll tells.
   if (n == 0 && polled > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     if (error) *error = EIO;
+    return -1;
+  }
+  return n;
+}
+
+long serial_line::bytes_queued(int* error) const {
+  if (fd_ < 0) {
+    if (error) *error = EBADF;
+    return -1;
+  }
+  int n = 0;
+  if (ioctl(fd_, FIONREAD, &n) != 0) {
+    if (error) *error = errno;
     return -1;
   }
   return n;

@@ -64,6 +64,10 @@ class serial_line {
   serial_io_result write(const uint8_t* data, size_t length);
   // Bytes waiting in the input queue; -1 with errno on failure.
   long bytes_waiting(int* error = nullptr) const;
+  // Bytes the input queue holds now, counted without a poll: cheaper before every
+  // exchange, but a hung-up line reads as empty (the exchange's own write and read notice
+  // it); -1 with errno on failure.
+  long bytes_queued(int* error = nullptr) const;
   // Discards what waits in the input queue.
   void discard_input();
 

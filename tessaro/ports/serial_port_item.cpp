@@ -98,10 +98,14 @@ uint8_t tserial_port_item::read_line(uint8_t* buffer, size_t capacity, size_t& c
   return 1;
 }
 
-uint32_t tserial_port_item::bytes_available() {
+uint32_t tserial_port_item::bytes_available() { return counted(&serial_line::bytes_waiting); }
+
+uint32_t tserial_port_item::bytes_to_drain() { return counted(&serial_line::bytes_queued); }
+
+uint32_t tserial_port_item::counted(long (serial_line::*count)(int*) const) {
   if (!try_enter()) return 0;
   int error = 0;
-  long n = line_.bytes_waiting(&error);
+  long n = (line_.*count)(&error);
   leave();
   if (n < 0) {
     if (serial_error_is_fatal(error)) close();

@@ -546,6 +546,38 @@ TEST_F(serial_exchange, far_end_going_away_closes_the_port) {
   EXPECT_EQ(device_transaction(255, kVersionRead).detail, kExNoPort);
 }
 
+// The exchange counts what waits on the line before its request without asking whether
+// the line is still there: the request itself must then find a line that went away, with
+// or without bytes left behind on it, and close the port instead of reporting an answer.
+TEST_F(serial_exchange, an_exchange_on_a_line_whose_far_end_went_away_fails_and_closes_the_port) {
+  struct case_t {
+    const char* name;
+    size_t left_behind;  // bytes the far end sent before it went away
+  } cases[] = {{"nothing waiting", 0}, {"bytes left waiting", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_port sim;
+    auto* item = sim.open_in_registry();
+    if (c.left_behind) {
+      sim.link.send_raw(std::vector<uint8_t>(c.left_behind, 0x55));
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (item->bytes_available() < c.left_behind && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(item->bytes_available(), c.left_behind);
+    }
+    item->status_changed = 0;
+    sim.link.stop();
+    const transaction_outcome out = device_transaction(255, kVersionRead);
+    EXPECT_EQ(out.ok, 0);
+    EXPECT_EQ(out.code, kTxPort);
+    EXPECT_EQ(item->is_open, 0);
+    EXPECT_FALSE(item->handle_valid());
+    EXPECT_EQ(item->status_changed, 1);
+    EXPECT_EQ(device_transaction(255, kVersionRead).detail, kExNoPort);
+    port_registry().reset();
+  }
+}
+
 TEST_F(serial_exchange, virtual_ports_wait_longer_and_profiles_follow_the_selection) {
   sim_port sim;
   auto* item = sim.open_in_registry();
