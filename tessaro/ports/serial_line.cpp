@@ -29,9 +29,11 @@ constexpr auto kPieceTime = std::chrono::milliseconds(1);
 
 // Polls fd for events until the deadline, to the nanosecond: a wait rounded down to whole
 // milliseconds would end its last millisecond early with a poll that returns at once.
-int poll_until(int fd, short events, clock_type::time_point deadline, short& revents) {
+// `now` is the time as the caller last read it, when nothing has happened since.
+int poll_until(int fd, short events, clock_type::time_point deadline, short& revents,
+               clock_type::time_point now = clock_type::now()) {
   const int64_t left = std::max<int64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - clock_type::now()).count(), 0);
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
   const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
   pollfd p{fd, events, 0};
   const int r = ::ppoll(&p, 1, &limit, nullptr);
@@ -123,6 +125,9 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
   // The rest of an answer under way: what came already is taken without a poll (a read of
   // a raw line with nothing waiting returns 0 at once), then the wait is the line's.
   bool look_first = under_way && !complete;
+  // The time read at the start still holds for the first wait when nothing came between:
+  // one clock read fewer for every answer.
+  bool started_now = true;
   while (r.count < count) {
     auto until = deadline;
     if (r.count > 0 && timeouts_.read_interval > 0) until = std::min(until, gap_deadline);
@@ -138,8 +143,10 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
         const auto rest = kByteTime * int64_t(count - r.count);
         const auto carried = clock_type::now() + rest;
         if (rest >= kPieceTime && carried < until) std::this_thread::sleep_until(carried);
+        started_now = false;
       }
-      const int pr = poll_until(fd_, POLLIN, until, revents);
+      const int pr = poll_until(fd_, POLLIN, until, revents, started_now ? start : clock_type::now());
+      started_now = false;
       if (pr < 0) {
         if (errno == EINTR) continue;
         r.error = errno;
@@ -149,6 +156,7 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
     }
     if (revents & POLLIN) {
       ssize_t n = ::read(fd_, buffer + r.count, at_most - r.count);
+      started_now = false;
       if (n == 0 && looking) continue;  // nothing of the rest came yet
       if (n > 0) {
         r.count += size_t(n);
@@ -178,8 +186,12 @@ serial_io_result serial_line::write(const uint8_t* data, size_t length) {
     r.error = EBADF;
     return r;
   }
-  const auto deadline = clock_type::now() + std::chrono::milliseconds(
+  // The write's time-out runs from its first wait: a line that takes the request at once (the
+  // usual case) costs no clock read.
+  const auto limit = std::chrono::milliseconds(
       uint64_t(timeouts_.write_constant) + uint64_t(timeouts_.write_per_byte) * length);
+  clock_type::time_point deadline{};
+  bool waited = false;
   while (r.count < length) {
     ssize_t n = ::write(fd_, data + r.count, length - r.count);
     if (n > 0) {
@@ -189,6 +201,10 @@ serial_io_result serial_line::write(const uint8_t* data, size_t length) {
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
       r.error = errno;
       return r;
+    }
+    if (!waited) {
+      deadline = clock_type::now() + limit;
+      waited = true;
     }
     short revents = 0;
     int pr = poll_until(fd_, POLLOUT, deadline, revents);
