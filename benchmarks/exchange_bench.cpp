@@ -23,7 +23,8 @@
 // exchange) is the client's alone: the calling thread plus every thread of the library.
 // Time is wall time per exchange; p50_us, p90_us and p99_us are the percentiles of the
 // single exchanges of a repetition. The ratios of interest are library / plain C of the
-// same link and size, for both the time and the CPU.
+// same link and size, for both the time and the CPU; pty_cpu_pairs (below) gives the
+// processor time ratio of the pseudo-terminal in a form that holds still under load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -34,6 +35,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,26 +259,28 @@ int open_raw_pty(benchmark::State& state, const sim_process& sim) {
   return fd;
 }
 
-// The plain client's exchanges: the frame written, then the answer read with poll and read
-// until its expected length; with `refused` the exchange counts when a whole exception
+// One exchange of the plain client: the frame written, then the answer read with poll and
+// read until its expected length; with `refused` the exchange counts when a whole exception
 // answer came instead, as a client that knows the exception length stops there.
+bool plain_pty_exchange(int fd, const uint8_t* frame, size_t frame_length, size_t answer_length, bool refused) {
+  uint8_t answer[512];
+  if (write(fd, frame, frame_length) != ssize_t(frame_length)) return false;
+  size_t have = 0;
+  while (have < answer_length) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 500) <= 0) return false;
+    ssize_t n = read(fd, answer + have, answer_length - have);
+    if (n > 0) have += size_t(n);
+    if (refused && tessaro::is_complete_exception(answer, have)) return true;
+  }
+  return !refused;
+}
+
 void time_plain_pty(benchmark::State& state, const sim_process& sim, const uint8_t* frame, size_t frame_length,
                     size_t answer_length, bool refused) {
   const int fd = open_raw_pty(state, sim);
   if (fd < 0) return;
-  uint8_t answer[512];
-  time_exchanges(state, [&] {
-    if (write(fd, frame, frame_length) != ssize_t(frame_length)) return false;
-    size_t have = 0;
-    while (have < answer_length) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 500) <= 0) return false;
-      ssize_t n = read(fd, answer + have, answer_length - have);
-      if (n > 0) have += size_t(n);
-      if (refused && tessaro::is_complete_exception(answer, have)) return true;
-    }
-    return !refused;
-  });
+  time_exchanges(state, [&] { return plain_pty_exchange(fd, frame, frame_length, answer_length, refused); });
   close(fd);
 }
 
@@ -284,6 +288,91 @@ void pty_plain_c(benchmark::State& state) {
   sim_process sim(size_t(state.range(0)));
   const std::vector<uint8_t> frame = request_frame(scratch_read(state));
   time_plain_pty(state, sim, frame.data(), frame.size(), size_t(state.range(0)) + 5, false);
+}
+
+// ---- processor time, side by side ----
+//
+//   pty_cpu_pairs/N   the library and the plain client on one devsim, taking turns in
+//                     short blocks of kBlockExchanges exchanges (the library first in even
+//                     turns, the plain client first in odd ones), kTurns turns in all. The
+//                     turns are dealt round into kBins bins; each bin's ratio is its
+//                     library processor time over its plain client's (process time, user
+//                     and system, every thread). Counters:
+//                       lib_cpu_us, plain_cpu_us    processor time per exchange, all turns
+//                       cpu_ratio                   the ratio over all turns
+//                       bin_ratio, bin_lo, bin_hi   the bins' median, lowest and highest
+//                     Turns a few milliseconds long meet the same load on both sides, so
+//                     the ratio holds still on a busy machine where the wall time of single
+//                     exchanges, or long runs of one side, swing by half.
+
+constexpr int kBlockExchanges = 50;
+constexpr int kTurns = 360;
+constexpr int kBins = 9;
+
+double process_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+void pty_cpu_pairs(benchmark::State& state) {
+  tessaro::library_init();
+  auto& reg = tessaro::port_registry();
+  reg.reset();
+  sim_process sim(size_t(state.range(0)));
+  auto* item = sim.ok() ? reg.find_or_add_serial_port("ttyBENCH") : nullptr;
+  if (item) item->device_path = sim.pty();
+  if (!item || item->open_device() != 0) {
+    state.SkipWithError("cannot open the pseudo-terminal");
+    return;
+  }
+  const int fd = open_raw_pty(state, sim);
+  if (fd < 0) return;
+  const auto t = scratch_read(state);
+  const std::vector<uint8_t> frame = request_frame(t);
+  const size_t answer_length = size_t(state.range(0)) + 5;
+  // One block of one side; its processor time (ns), or -1 when an exchange failed.
+  auto block = [&](bool library) {
+    const double c0 = process_cpu_ns();
+    for (int i = 0; i < kBlockExchanges; ++i) {
+      const bool ok = library ? tessaro::device_transaction(255, t).ok == 1
+                              : plain_pty_exchange(fd, frame.data(), frame.size(), answer_length, false);
+      if (!ok) return -1.0;
+    }
+    return process_cpu_ns() - c0;
+  };
+  double lib[kBins] = {}, plain[kBins] = {};
+  bool failed = false;
+  for (auto _ : state) {
+    for (int turn = 0; turn < kTurns && !failed; ++turn) {
+      const double first = block(turn % 2 == 0);
+      const double second = block(turn % 2 != 0);
+      failed = first < 0 || second < 0;
+      lib[turn % kBins] += turn % 2 == 0 ? first : second;
+      plain[turn % kBins] += turn % 2 == 0 ? second : first;
+    }
+  }
+  close(fd);
+  reg.reset();
+  if (failed) {
+    state.SkipWithError("no answer");
+    return;
+  }
+  double lib_all = 0, plain_all = 0;
+  std::vector<double> ratios;
+  for (int bin = 0; bin < kBins; ++bin) {
+    lib_all += lib[bin];
+    plain_all += plain[bin];
+    ratios.push_back(lib[bin] / plain[bin]);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double exchanges = double(kTurns) * kBlockExchanges;
+  state.counters["lib_cpu_us"] = lib_all / exchanges / 1000.0;
+  state.counters["plain_cpu_us"] = plain_all / exchanges / 1000.0;
+  state.counters["cpu_ratio"] = lib_all / plain_all;
+  state.counters["bin_ratio"] = ratios[kBins / 2];
+  state.counters["bin_lo"] = ratios.front();
+  state.counters["bin_hi"] = ratios.back();
 }
 
 // ---- exception answers ----
@@ -352,6 +441,7 @@ BENCHMARK(udp_library)->Apply(configure);
 BENCHMARK(udp_plain_c)->Apply(configure);
 BENCHMARK(pty_library)->Apply(configure);
 BENCHMARK(pty_plain_c)->Apply(configure);
+BENCHMARK(pty_cpu_pairs)->Arg(8)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(pty_library_exception)->Apply(configure_exception);
 BENCHMARK(pty_plain_c_exception)->Apply(configure_exception);
 BENCHMARK(udp_library_exception)->Apply(configure_exception);

@@ -43,7 +43,15 @@ class tcomm_port_item {
   // collects bytes ends early once `complete` says they form a whole answer.
   virtual uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
                        answer_complete_fn complete = nullptr) = 0;
+  // As read, for the rest of an answer whose first bytes came already: a port that knows
+  // its line's rate waits for the rest as the line carries it, not for each piece of it.
+  virtual uint8_t read_rest(uint8_t* buffer, size_t capacity, size_t& count) {
+    return read(buffer, capacity, count);
+  }
   virtual uint32_t bytes_available() { return 0; }
+  // What the exchange drains before its request: as bytes_available, where a port can
+  // count it more cheaply without noticing a lost line.
+  virtual uint32_t bytes_to_drain() { return bytes_available(); }
   virtual void close() = 0;
 
   // Selects time-out profile 0..4 and applies it; true when applied to an open serial

@@ -144,9 +144,18 @@ uint8_t tcomm_port_items::read_current(uint8_t* buffer, size_t capacity, size_t&
   return p->read(buffer, capacity, count, complete);
 }
 
+uint8_t tcomm_port_items::read_rest_current(uint8_t* buffer, size_t capacity, size_t& count) {
+  auto* p = current_port.load();
+  if (!p) {
+    count = 0;
+    return 0;
+  }
+  return p->read_rest(buffer, capacity, count);
+}
+
 uint32_t tcomm_port_items::bytes_available_current() {
   auto* p = current_port.load();
-  return p ? p->bytes_available() : 0;
+  return p ? p->bytes_to_drain() : 0;
 }
 
 }  // namespace tessaro

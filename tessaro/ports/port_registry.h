@@ -67,8 +67,10 @@ class tcomm_port_items {
   uint8_t write_current(const uint8_t* data, size_t length);
   uint8_t read_current(uint8_t* buffer, size_t capacity, size_t& count,
                        answer_complete_fn complete = nullptr);
-  // Called by the exchange, which holds transaction_lock already; 0 when there is no
-  // current port.
+  // The current port's read_rest: the rest of an answer whose first bytes came.
+  uint8_t read_rest_current(uint8_t* buffer, size_t capacity, size_t& count);
+  // The current port's bytes_to_drain. Called by the exchange, which holds
+  // transaction_lock already; 0 when there is no current port.
   uint32_t bytes_available_current();
 
  private:

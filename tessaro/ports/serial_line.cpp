@@ -22,12 +22,18 @@ using clock_type = std::chrono::steady_clock;
 
 // One byte on the line at 115200 8N1: ten bits.
 constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
+// A line's bytes reach the port in pieces no closer than a USB frame apart: a rest that the
+// line carries in less comes in one piece, which one poll waits for as well as a sleep would
+// (a sleep that ends just before it costs a second wake).
+constexpr auto kPieceTime = std::chrono::milliseconds(1);
 
 // Polls fd for events until the deadline, to the nanosecond: a wait rounded down to whole
 // milliseconds would end its last millisecond early with a poll that returns at once.
-int poll_until(int fd, short events, clock_type::time_point deadline, short& revents) {
+// `now` is the time as the caller last read it, when nothing has happened since.
+int poll_until(int fd, short events, clock_type::time_point deadline, short& revents,
+               clock_type::time_point now = clock_type::now()) {
   const int64_t left = std::max<int64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - clock_type::now()).count(), 0);
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
   const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
   pollfd p{fd, events, 0};
   const int r = ::ppoll(&p, 1, &limit, nullptr);
@@ -104,7 +110,8 @@ int serial_line::close() {
 }
 
 serial_io_result serial_line::read(uint8_t* buffer, size_t count,
-                                   bool (*complete)(const uint8_t*, size_t), size_t at_most) {
+                                   bool (*complete)(const uint8_t*, size_t), size_t at_most,
+                                   bool under_way) {
   serial_io_result r;
   if (fd_ < 0) {
     r.error = EBADF;
@@ -115,30 +122,49 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
   const auto total = std::chrono::milliseconds(timeouts_.read_total_ms(count));
   const auto deadline = start + total;
   clock_type::time_point gap_deadline = clock_type::time_point::max();
+  // The rest of an answer under way: what came already is taken without a poll (a read of
+  // a raw line with nothing waiting returns 0 at once), then the wait is the line's.
+  bool look_first = under_way && !complete;
+  // The time read at the start still holds for the first wait when nothing came between:
+  // one clock read fewer for every answer.
+  bool started_now = true;
   while (r.count < count) {
     auto until = deadline;
     if (r.count > 0 && timeouts_.read_interval > 0) until = std::min(until, gap_deadline);
-    if (r.count > 0 && !complete) {
-      // The rest cannot be there before the line carried it: one wake for it, not one
-      // for every slice of it. A read that may end early on a whole answer (an exception
-      // is shorter than the data asked for) keeps looking as the bytes come.
-      const auto carried = clock_type::now() + kByteTime * int64_t(count - r.count);
-      if (carried < until) std::this_thread::sleep_until(carried);
+    short revents = POLLIN;
+    const bool looking = look_first;
+    if (looking) {
+      look_first = false;
+    } else {
+      if ((r.count > 0 || under_way) && !complete) {
+        // The rest cannot be there before the line carried it: one wake for it, not one
+        // for every slice of it. A read that may end early on a whole answer (an exception
+        // is shorter than the data asked for) keeps looking as the bytes come.
+        const auto rest = kByteTime * int64_t(count - r.count);
+        const auto carried = clock_type::now() + rest;
+        if (rest >= kPieceTime && carried < until) std::this_thread::sleep_until(carried);
+        started_now = false;
+      }
+      const int pr = poll_until(fd_, POLLIN, until, revents, started_now ? start : clock_type::now());
+      started_now = false;
+      if (pr < 0) {
+        if (errno == EINTR) continue;
+        r.error = errno;
+        return r;
+      }
+      if (pr == 0) break;  // total or interval time-out
     }
-    short revents = 0;
-    int pr = poll_until(fd_, POLLIN, until, revents);
-    if (pr < 0) {
-      if (errno == EINTR) continue;
-      r.error = errno;
-      return r;
-    }
-    if (pr == 0) break;  // total or interval time-out
     if (revents & POLLIN) {
       ssize_t n = ::read(fd_, buffer + r.count, at_most - r.count);
+      started_now = false;
+      if (n == 0 && looking) continue;  // nothing of the rest came yet
       if (n > 0) {
         r.count += size_t(n);
         if (complete && complete(buffer, r.count)) break;
-        gap_deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.read_interval);
+        // The clock is read only when the loop waits again: a whole answer usually comes
+        // in one read.
+        if (r.count < count)
+          gap_deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.read_interval);
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -160,8 +186,12 @@ serial_io_result serial_line::write(const uint8_t* data, size_t length) {
     r.error = EBADF;
     return r;
   }
-  const auto deadline = clock_type::now() + std::chrono::milliseconds(
+  // The write's time-out runs from its first wait: a line that takes the request at once (the
+  // usual case) costs no clock read.
+  const auto limit = std::chrono::milliseconds(
       uint64_t(timeouts_.write_constant) + uint64_t(timeouts_.write_per_byte) * length);
+  clock_type::time_point deadline{};
+  bool waited = false;
   while (r.count < length) {
     ssize_t n = ::write(fd_, data + r.count, length - r.count);
     if (n > 0) {
@@ -171,6 +201,10 @@ serial_io_result serial_line::write(const uint8_t* data, size_t length) {
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
       r.error = errno;
       return r;
+    }
+    if (!waited) {
+      deadline = clock_type::now() + limit;
+      waited = true;
     }
     short revents = 0;
     int pr = poll_until(fd_, POLLOUT, deadline, revents);
@@ -195,14 +229,24 @@ long serial_line::bytes_waiting(int* error) const {
   pollfd p{fd_, POLLIN, 0};
   const int polled = ::poll(&p, 1, 0);
   if (polled == 0) return 0;
-  int n = 0;
-  if (ioctl(fd_, FIONREAD, &n) != 0) {
-    if (error) *error = errno;
-    return -1;
-  }
+  const long n = bytes_queued(error);
+  if (n < 0) return -1;
   // A pseudo-terminal whose other end went away still answers FIONREAD; poll tells.
   if (n == 0 && polled > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     if (error) *error = EIO;
+    return -1;
+  }
+  return n;
+}
+
+long serial_line::bytes_queued(int* error) const {
+  if (fd_ < 0) {
+    if (error) *error = EBADF;
+    return -1;
+  }
+  int n = 0;
+  if (ioctl(fd_, FIONREAD, &n) != 0) {
+    if (error) *error = errno;
     return -1;
   }
   return n;

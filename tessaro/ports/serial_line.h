@@ -54,12 +54,20 @@ class serial_line {
   // so far form a whole answer. Takes up to `at_most` bytes (at least `count`) of what is
   // there by then. Once bytes began to come, the wait for the rest lasts as long as the
   // line needs to carry them, rather than waking for every piece the line delivers.
+  // `under_way` says that the bytes asked for continue an answer whose first bytes came
+  // already: the read then takes what is there and sleeps through the rest's wire time
+  // before it polls, as it does once bytes of its own came.
   serial_io_result read(uint8_t* buffer, size_t count,
-                        bool (*complete)(const uint8_t*, size_t) = nullptr, size_t at_most = 0);
+                        bool (*complete)(const uint8_t*, size_t) = nullptr, size_t at_most = 0,
+                        bool under_way = false);
   // Blocks until all bytes are written or the write time-out ran out.
   serial_io_result write(const uint8_t* data, size_t length);
   // Bytes waiting in the input queue; -1 with errno on failure.
   long bytes_waiting(int* error = nullptr) const;
+  // Bytes the input queue holds now, counted without a poll: cheaper before every
+  // exchange, but a hung-up line reads as empty (the exchange's own write and read notice
+  // it); -1 with errno on failure.
+  long bytes_queued(int* error = nullptr) const;
   // Discards what waits in the input queue.
   void discard_input();
 

@@ -76,8 +76,17 @@ uint8_t tserial_port_item::write(const uint8_t* data, size_t, size_t length) {
 }
 
 uint8_t tserial_port_item::read(uint8_t* buffer, size_t capacity, size_t& count, answer_complete_fn complete) {
+  return read_line(buffer, capacity, count, complete, false);
+}
+
+uint8_t tserial_port_item::read_rest(uint8_t* buffer, size_t capacity, size_t& count) {
+  return read_line(buffer, capacity, count, nullptr, true);
+}
+
+uint8_t tserial_port_item::read_line(uint8_t* buffer, size_t capacity, size_t& count, answer_complete_fn complete,
+                                     bool under_way) {
   if (!try_enter()) return 0;
-  serial_io_result r = line_.read(buffer, count, complete, capacity);
+  serial_io_result r = line_.read(buffer, count, complete, capacity, under_way);
   if (!r.ok) {
     count = 0;
     leave();
@@ -89,10 +98,14 @@ uint8_t tserial_port_item::read(uint8_t* buffer, size_t capacity, size_t& count,
   return 1;
 }
 
-uint32_t tserial_port_item::bytes_available() {
+uint32_t tserial_port_item::bytes_available() { return counted(&serial_line::bytes_waiting); }
+
+uint32_t tserial_port_item::bytes_to_drain() { return counted(&serial_line::bytes_queued); }
+
+uint32_t tserial_port_item::counted(long (serial_line::*count)(int*) const) {
   if (!try_enter()) return 0;
   int error = 0;
-  long n = line_.bytes_waiting(&error);
+  long n = (line_.*count)(&error);
   leave();
   if (n < 0) {
     if (serial_error_is_fatal(error)) close();

@@ -44,7 +44,9 @@ class tserial_port_item final : public tcomm_port_item {
   uint8_t write(const uint8_t* data, size_t capacity, size_t length) override;
   uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
                answer_complete_fn complete = nullptr) override;
+  uint8_t read_rest(uint8_t* buffer, size_t capacity, size_t& count) override;
   uint32_t bytes_available() override;
+  uint32_t bytes_to_drain() override;
   void close() override;
   bool apply_timeout_profile(uint8_t profile) override;
   bool is_serial() const override { return true; }
@@ -67,6 +69,11 @@ class tserial_port_item final : public tcomm_port_item {
   // A second concurrent operation on the same port fails at once instead of waiting.
   bool try_enter() { return !busy_.test_and_set(std::memory_order_acquire); }
   void leave() { busy_.clear(std::memory_order_release); }
+  uint8_t read_line(uint8_t* buffer, size_t capacity, size_t& count, answer_complete_fn complete,
+                    bool under_way);
+  // The input queue's count by one of the line's ways, at most 255; a failed count is 0
+  // and closes the port when the line is lost.
+  uint32_t counted(long (serial_line::*count)(int*) const);
 
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
   serial_line line_;

@@ -400,7 +400,9 @@ void tudp_port_item::note_silent_window() {
 // ---- opening and the exports -------------------------------------------------------
 
 tudp_port_item* current_udp_port() {
-  return dynamic_cast<tudp_port_item*>(port_registry().current_port.load());
+  // Asked by every exchange: a serial port (the usual one) answers without the cast.
+  tcomm_port_item* p = port_registry().current_port.load();
+  return p && !p->is_serial() ? dynamic_cast<tudp_port_item*>(p) : nullptr;
 }
 
 bool open_udp_port(const std::string& host_name, uint16_t port, uint16_t timeout_ms) {

@@ -49,6 +49,14 @@ bool read_into(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got,
   return reg.read_current(dst, std::max(want, take), got, complete) != 0;
 }
 
+// Reads up to `want` more bytes of an answer whose first bytes came already; false when the
+// port refused the read.
+bool read_rest(tcomm_port_items& reg, uint8_t* dst, size_t want, size_t& got) {
+  got = want;
+  if (want == 0) return true;
+  return reg.read_rest_current(dst, want, got) != 0;
+}
+
 // How many bytes of other traffic an exchange reads past while it waits for the start of
 // its answer: a stream at full line rate fills this in well under the port's time-out.
 constexpr size_t kSkipBudget = 4096;
@@ -248,7 +256,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
       std::memcpy(answer, scratch, 5);
       return kExNoAnswer;
     }
-    last_read_ok = read_into(reg, scratch + have, half - 5, got);
+    last_read_ok = read_rest(reg, scratch + have, half - 5, got);
     have += got;
     if (last_read_ok) {
       const size_t first_len = have;
@@ -262,7 +270,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
         have += 5;
         size_t rest = count_from_header ? scratch[first_len + 2] : half - 5;
         rest = std::min(rest, kScratch - have);
-        last_read_ok = read_into(reg, scratch + have, rest, got);
+        last_read_ok = read_rest(reg, scratch + have, rest, got);
         have += got;
       }
     }
@@ -280,7 +288,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
         note_late_answers(scratch + 5, have - 5);
         have = 5;
       } else if (last_read_ok && have < total) {
-        last_read_ok = read_into(reg, scratch + have, total - have, got);
+        last_read_ok = read_rest(reg, scratch + have, total - have, got);
         have += got;
       }
     } else {

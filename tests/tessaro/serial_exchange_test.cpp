@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,6 +236,80 @@ TEST_F(serial_exchange, paced_answers_of_every_length_arrive_whole) {
   EXPECT_EQ(refused.code, kTxException);
   EXPECT_EQ(refused.detail, 2);
   EXPECT_EQ(device_transaction(255, request_template::read(kScratchRegister, 250, 0)).ok, 1);
+}
+
+// The calling thread's voluntary context switches so far: each time it slept and was
+// woken (a poll that waited, a sleep, a lock it waited for).
+static long voluntary_switches() {
+  rusage ru{};
+  getrusage(RUSAGE_THREAD, &ru);
+  return ru.ru_nvcsw;
+}
+
+// On a line paced at 115200, the exchange sleeps through the wire time of an answer's rest
+// once its first bytes showed what answer comes, instead of waking for every piece the
+// line delivers; a short answer (an exception) still ends the wait as it arrives. Each
+// case runs several exchanges and judges the lower quartile of the thread's wake-ups: a
+// loaded machine only adds wake-ups (a piece that came late), never takes them away.
+TEST_F(serial_exchange, a_paced_answer_wakes_the_exchange_once_for_its_start_and_once_for_its_rest) {
+  constexpr uint16_t kScratchRegister = 0x0801;
+  struct wake_case {
+    const char* name;
+    uint32_t device_baud;  // the rate the device sends at; the port is set up for 115200
+    size_t data_bytes;
+    devsim::fault f;
+    uint32_t param;
+    int32_t code;        // the outcome expected
+    long most_wakes;     // wake-ups of one exchange (lower quartile), at most; 0: not judged
+    double least_ms;     // an exchange lasts at least this long (its time-out)
+  };
+  const wake_case cases[] = {
+      {"8 bytes", 115200, 8, devsim::fault::none, 0, kTxOk, 2, 0},
+      {"48 bytes", 115200, 48, devsim::fault::none, 0, kTxOk, 2, 0},
+      {"200 bytes", 115200, 200, devsim::fault::none, 0, kTxOk, 2, 0},
+      {"an exception", 115200, 200, devsim::fault::exception, 2, kTxException, 1, 0},
+      // Half an answer, then silence: the gap after its last byte ends the read.
+      {"a cut answer", 115200, 200, devsim::fault::partial_frame, 0, kTxCrc, 4, 100},
+      // A device slower than the line: the sleeps through the wire time at the line's rate
+      // end before its answer did, and the answer still comes whole.
+      {"a slow device", 38400, 48, devsim::fault::none, 0, kTxOk, 0, 0},
+  };
+  constexpr int kRounds = 16;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    devsim::sim_network net;
+    devsim::pty_link link(net);
+    link.set_line_rate(c.device_baud);
+    ASSERT_TRUE(link.start());
+    auto* item = port_registry().find_or_add_serial_port("ttySIM0");
+    item->device_path = link.slave_path();
+    ASSERT_EQ(item->open_device(), 0);
+    std::vector<uint8_t> data(c.data_bytes);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5 + 3);
+    net.modem().set_register(kScratchRegister, data);
+    const auto read = request_template::read(kScratchRegister, uint8_t(c.data_bytes), 0);
+    std::vector<long> wakes;
+    for (int round = 0; round < kRounds; ++round) {
+      if (c.f != devsim::fault::none) net.inject(c.f, 1, c.param);
+      const long before = voluntary_switches();
+      const auto t0 = std::chrono::steady_clock::now();
+      const transaction_outcome out = device_transaction(255, read);
+      const double took = ms_since(t0);
+      wakes.push_back(voluntary_switches() - before);
+      ASSERT_EQ(out.code, c.code) << "round " << round << " detail " << out.detail;
+      EXPECT_GE(took, c.least_ms);
+      if (c.code == kTxOk) {
+        const auto& answer = request_buffers::instance().answer;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), answer.begin()));
+      } else if (c.code == kTxException) {
+        EXPECT_EQ(out.detail, 2);
+      }
+    }
+    std::sort(wakes.begin(), wakes.end());
+    if (c.most_wakes > 0)
+      EXPECT_LE(wakes[kRounds / 4], c.most_wakes) << "fewest " << wakes.front() << ", most " << wakes.back();
+    port_registry().reset();
+  }
 }
 
 // A read takes of what is there up to its limit, never past it: the bytes behind stay on
@@ -469,6 +544,38 @@ TEST_F(serial_exchange, far_end_going_away_closes_the_port) {
   EXPECT_FALSE(item->handle_valid());
   EXPECT_EQ(item->status_changed, 1);
   EXPECT_EQ(device_transaction(255, kVersionRead).detail, kExNoPort);
+}
+
+// The exchange counts what waits on the line before its request without asking whether
+// the line is still there: the request itself must then find a line that went away, with
+// or without bytes left behind on it, and close the port instead of reporting an answer.
+TEST_F(serial_exchange, an_exchange_on_a_line_whose_far_end_went_away_fails_and_closes_the_port) {
+  struct case_t {
+    const char* name;
+    size_t left_behind;  // bytes the far end sent before it went away
+  } cases[] = {{"nothing waiting", 0}, {"bytes left waiting", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_port sim;
+    auto* item = sim.open_in_registry();
+    if (c.left_behind) {
+      sim.link.send_raw(std::vector<uint8_t>(c.left_behind, 0x55));
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (item->bytes_available() < c.left_behind && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(item->bytes_available(), c.left_behind);
+    }
+    item->status_changed = 0;
+    sim.link.stop();
+    const transaction_outcome out = device_transaction(255, kVersionRead);
+    EXPECT_EQ(out.ok, 0);
+    EXPECT_EQ(out.code, kTxPort);
+    EXPECT_EQ(item->is_open, 0);
+    EXPECT_FALSE(item->handle_valid());
+    EXPECT_EQ(item->status_changed, 1);
+    EXPECT_EQ(device_transaction(255, kVersionRead).detail, kExNoPort);
+    port_registry().reset();
+  }
 }
 
 TEST_F(serial_exchange, virtual_ports_wait_longer_and_profiles_follow_the_selection) {

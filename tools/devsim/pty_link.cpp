@@ -88,10 +88,13 @@ void pty_link::write_all(const uint8_t* data, size_t length) {
   }
   // Paced: slices of about a millisecond of line time, each written once the line would
   // have delivered its last byte, so the other end sees the answer grow at the line's rate.
+  // The slices keep the line's schedule from the first byte on: a slice written late (this
+  // thread woke late) makes the next one no later, as a line's clock never slips.
   const size_t slice = std::max<size_t>(1, size_t(std::chrono::milliseconds(1) / byte_time_));
+  const auto line_start = std::max(send_free_, line_clock::now());
   for (size_t done = 0; done < length && running_;) {
     const size_t n = std::min(slice, length - done);
-    send_free_ = std::max(send_free_, line_clock::now()) + byte_time_ * int64_t(n);
+    send_free_ = line_start + byte_time_ * int64_t(done + n);
     std::this_thread::sleep_until(send_free_);
     if (!write_now(data + done, n, give_up)) return;
     done += n;
