@@ -46,8 +46,8 @@ struct copy_request {
 
 std::string wanted_file(const std::string& folder) { return folder + kHandoverPortWanted; }
 
-bool read_copy_request(const std::string& folder, copy_request& r) {
-  std::ifstream in(wanted_file(folder));
+bool parse_copy_request(const std::string& path, copy_request& r) {
+  std::ifstream in(path);
   if (!in) return false;
   std::string line;
   std::getline(in, line);
@@ -56,6 +56,42 @@ bool read_copy_request(const std::string& folder, copy_request& r) {
   r.port.clear();
   fields >> r.port;
   return true;
+}
+
+// The ask as last read, with what tells its file apart: each tick looks at the file once
+// and reads it again only when it is another file (a new ask is renamed into place) or
+// was changed in place.
+struct read_request {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec changed{};
+  bool valid = false;
+  copy_request r;
+};
+
+bool read_copy_request(const std::string& folder, copy_request& r) {
+  static read_request last;
+  const std::string path = wanted_file(folder);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    last.path.clear();
+    return false;
+  }
+  const bool same = last.path == path && last.device == st.st_dev && last.inode == st.st_ino &&
+                    last.size == st.st_size && last.changed.tv_sec == st.st_mtim.tv_sec &&
+                    last.changed.tv_nsec == st.st_mtim.tv_nsec;
+  if (!same) {
+    last.path = path;
+    last.device = st.st_dev;
+    last.inode = st.st_ino;
+    last.size = st.st_size;
+    last.changed = st.st_mtim;
+    last.valid = parse_copy_request(path, last.r);
+  }
+  if (last.valid) r = last.r;
+  return last.valid;
 }
 
 // Written aside and renamed, so that the other copy never reads half of it.

@@ -70,8 +70,12 @@ void schedule_pump(bool looked_again) {
   // A hand-back nothing waits for may ride on the next clock tick; one an item waits
   // behind may not.
   exchange_link_wanted(q->start_waiting() || q->clear_requested);
-  // A call the worker repeats by itself keeps to the queue's idle spells.
-  exchange_queue_idle(q->count() == 0 && !q->busy);
+  // A call the worker repeats by itself keeps to the queue's idle spells, which include
+  // the end of an item whose last call is over and nothing but its accounting is left.
+  const bool idle = q->count() == 0 && !q->busy;
+  const bool only_started =
+      !idle && !q->start_waiting() && !q->clear_requested && !q->exclusive && !switches().hold_taken;
+  exchange_queue_idle(idle, only_started ? q->count() : 0);
   if (const auto& look = exchange_standing_look()) look();
   const double in = q->next_step_in();
   if (std::isinf(in)) {

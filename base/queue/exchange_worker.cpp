@@ -77,7 +77,13 @@ exchange_runner_fn& exchange_runner() {
 }
 
 std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then) {
-  if (const exchange_runner_fn& runner = exchange_runner()) return runner(std::move(call), std::move(then));
+  return run_exchange(std::move(call), std::move(then), false);
+}
+
+std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then,
+                                              bool ends_item) {
+  if (const exchange_runner_fn& runner = exchange_runner())
+    return runner(std::move(call), std::move(then), ends_item);
   auto ticket = std::make_shared<exchange_ticket>();
   call();
   ticket->state_.store(exchange_ticket::kOver);
@@ -91,11 +97,14 @@ struct exchange_worker::state {
     std::function<void()> call;
     std::function<void()> then;
     std::shared_ptr<exchange_ticket> ticket;
+    bool ends_item = false;
   };
-  // One thing for the GUI thread to run; an accounting pays what its call owed.
+  // One thing for the GUI thread to run; an accounting pays what its call owed, and one
+  // that ends its item leaves nothing of that item for the worker.
   struct handed_back {
     std::function<void()> fn;
     bool accounting = false;
+    bool ends_item = false;
   };
   mutable std::mutex m;
   std::condition_variable wake;
@@ -104,6 +113,7 @@ struct exchange_worker::state {
   // Calls handed over whose accounting has not yet run on the GUI thread (withdrawn
   // ones excepted): while there is one, the link belongs to that call's run.
   int owed = 0;
+  int owed_ending = 0;  // of those, accountings waiting in `done` that end their items
   std::vector<std::function<void()>> after;   // waiting until no call is handed over
   // What the GUI thread is to run next, in order. It goes across under this state's own
   // lock rather than inside Qt's posted events, so that what a call wrote is seen by its
@@ -117,6 +127,7 @@ struct exchange_worker::state {
   standing_run_fn standing;
   bool standing_busy = false;  // a run of it is under way
   bool queue_idle = false;
+  int started_on_calls = 0;  // the queue's started items, when it holds nothing else
   clock::duration period{}, gather{};
   clock::time_point next_run{};
   clock::time_point gather_due = clock::time_point::max();  // a gathered post waits until then
@@ -130,7 +141,13 @@ struct exchange_worker::state {
     const int64_t told = frame_ns.load();
     return told > 0 ? std::chrono::duration_cast<clock::duration>(std::chrono::nanoseconds(told)) : gather;
   }
-  bool standing_due_at(clock::time_point t) const { return standing && queue_idle && t >= next_run; }
+  // The queue is idle, or all it holds is started items whose calls are over and whose
+  // accountings only end them: nothing the standing call would wait behind is left.
+  bool idle_for_standing() const {
+    return queue_idle || (started_on_calls > 0 && jobs.empty() && running == 0 && owed == owed_ending &&
+                          owed_ending >= started_on_calls);
+  }
+  bool standing_due_at(clock::time_point t) const { return standing && idle_for_standing() && t >= next_run; }
   // Posts a drain of what waits, unless one is posted. Under m.
   void post_drain_locked() {
     gather_due = clock::time_point::max();
@@ -156,8 +173,13 @@ struct exchange_worker::state {
   // Runs on the GUI thread what the worker handed back, until none is left, then tells
   // the listener.
   static void drain();
-  // The running part of drain: answers how many it ran.
-  static int run_handed_back();
+  // The running part of drain: answers how many it ran. With `to_item_end` it stops after
+  // an accounting that ends its item when more waits behind it (`more` says so), so that
+  // the queue completes that item before what its call was followed by is run.
+  static int run_handed_back(bool to_item_end = false, bool* more = nullptr);
+  // Runs what waits, each item that ends there completed (the listener told) before what
+  // follows it; the listener is told at the end when anything ran.
+  static bool run_with_completions();
   // Posts a drain for what waits for the carrying clock, unless one is posted.
   static void send_waiting();
   static void post_after(std::vector<std::function<void()>> waited);
@@ -191,7 +213,7 @@ void exchange_worker::state::loop() {
           continue;
         }
         clock::time_point until = gather_due;
-        if (standing && queue_idle) until = std::min(until, next_run);
+        if (standing && idle_for_standing()) until = std::min(until, next_run);
         if (until == clock::time_point::max()) wake.wait(l);
         else wake.wait_until(l, until);
       }
@@ -225,13 +247,20 @@ void exchange_worker::state::loop() {
     {
       std::lock_guard<std::mutex> l(m);
       --running;
-      if (begun) done.push_back({std::move(j.then), true});
+      if (begun) {
+        done.push_back({std::move(j.then), true, j.ends_item});
+        if (j.ends_item) ++owed_ending;
+      }
       const bool waited_for = !after.empty();
       after_calls_locked();
       post = app && !done.empty() && !drain_posted && !hand_back_waits_for_tick();
+      // While the call stands its beat waits for the queue to turn idle, which the
+      // accounting makes it; unless the accounting only ends its item, when the beat goes
+      // on without it, and a GUI-thread clock that ticks within the frame takes it then.
+      if (post && !waited_for && standing && !link_wanted.load() && idle_for_standing() &&
+          hand_back_waits_for_frame_tick())
+        post = false;
       // Nothing waits for what the call left: it goes back with the frame's other answers.
-      // Not while the call stands: its beat waits for the queue to turn idle, which the
-      // accounting makes it.
       if (post && !waited_for && !standing && !link_wanted.load()) {
         const clock::time_point now = clock::now();
         const clock::duration spell = frame();
@@ -274,13 +303,14 @@ void exchange_worker::state::run_standing(std::unique_lock<std::mutex>& l) {
   after_calls_locked();
   if (done.empty() || drain_posted) return;
   // A look that waited for the run, or a queue that has work, takes it at once; otherwise
-  // what the runs left goes back once per gathering spell.
-  if (waited_for || !queue_idle || link_wanted.load()) {
+  // what the runs left goes back once per gathering spell. What ends the queue's started
+  // items waits for a clock's tick within the frame, never for the gathering spell.
+  if (waited_for || !idle_for_standing() || link_wanted.load()) {
     last_gathered_post = now;
     post_drain_locked();
   } else if (hand_back_waits_for_frame_tick()) {
     // The GUI thread's clock ticks within the frame and takes it then.
-  } else if (now - last_gathered_post >= gather) {
+  } else if (!queue_idle || now - last_gathered_post >= gather) {
     last_gathered_post = now;
     post_drain_locked();
   } else if (gather_due == clock::time_point::max()) {
@@ -289,17 +319,28 @@ void exchange_worker::state::run_standing(std::unique_lock<std::mutex>& l) {
 }
 
 void exchange_worker::state::drain() {
-  run_handed_back();
+  run_with_completions();
   tell_hand_back();
 }
 
-int exchange_worker::state::run_handed_back() {
+bool exchange_worker::state::run_with_completions() {
+  bool ran = false;
+  for (bool more = true; more;) {
+    more = false;
+    if (run_handed_back(true, &more) > 0) ran = true;
+    if (more) tell_hand_back();
+  }
+  return ran;
+}
+
+int exchange_worker::state::run_handed_back(bool to_item_end, bool* more) {
   int ran = 0;
   for (;;) {
     // A drain posted before the worker ended finds nothing here: its end posted what was left.
     state* s = worker_in_service().load();
     if (!s) return ran;
     std::function<void()> fn;
+    bool ends_item = false;
     {
       std::lock_guard<std::mutex> l(s->m);
       if (s->done.empty()) {
@@ -308,10 +349,14 @@ int exchange_worker::state::run_handed_back() {
       }
       fn = std::move(s->done.front().fn);
       if (s->done.front().accounting) --s->owed;
+      ends_item = s->done.front().ends_item;
+      if (ends_item) --s->owed_ending;
       s->done.pop_front();
+      if (ends_item && to_item_end && more) *more = !s->done.empty();
     }
     fn();
     ++ran;
+    if (more && *more) break;
   }
   return ran;
 }
@@ -360,7 +405,14 @@ bool exchange_run_waiting_hand_backs() {
 }
 
 void exchange_take_hand_backs() {
-  if (exchange_run_waiting_hand_backs()) tell_hand_back();
+  exchange_worker::state* s = worker_in_service().load();
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> l(s->m);
+    if (s->done.empty()) return;
+    s->drain_posted = true;  // as in exchange_run_waiting_hand_backs
+  }
+  if (exchange_worker::state::run_with_completions()) tell_hand_back();
 }
 
 void exchange_worker::state::post_after(std::vector<std::function<void()>> waited) {
@@ -450,14 +502,18 @@ long exchange_standing_runs() {
   return s->standing_runs;
 }
 
-void exchange_queue_idle(bool idle) {
+void exchange_queue_idle(bool idle, int started_on_calls) {
   exchange_worker::state* s = worker_in_service().load();
   if (!s) return;
+  if (idle) started_on_calls = 0;
   {
     std::lock_guard<std::mutex> l(s->m);
-    if (s->queue_idle == idle) return;
+    if (s->queue_idle == idle && s->started_on_calls == started_on_calls) return;
+    const bool was_idle = s->queue_idle || s->started_on_calls > 0;
     s->queue_idle = idle;
-    if (!idle) s->post_drain_locked();
+    s->started_on_calls = started_on_calls;
+    // Work that waits to start, or a hold, takes what was gathered at once.
+    if (was_idle && !idle && started_on_calls == 0) s->post_drain_locked();
   }
   s->wake.notify_one();
 }
@@ -474,11 +530,11 @@ exchange_worker::exchange_worker() : s_(std::make_unique<state>()) {
     s->loop();
   });
   replaced_ = exchange_runner();
-  exchange_runner() = [s = s_.get()](std::function<void()> call, std::function<void()> then) {
+  exchange_runner() = [s = s_.get()](std::function<void()> call, std::function<void()> then, bool ends_item) {
     auto ticket = std::make_shared<exchange_ticket>();
     {
       std::lock_guard<std::mutex> l(s->m);
-      s->jobs.push_back({std::move(call), std::move(then), ticket});
+      s->jobs.push_back({std::move(call), std::move(then), ticket, ends_item});
       ++s->owed;
     }
     s->wake.notify_one();

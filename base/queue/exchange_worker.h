@@ -21,18 +21,24 @@ class exchange_ticket {
 
  private:
   friend class exchange_worker;
-  friend std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
+  friend std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then,
+                                                       bool ends_item);
   static constexpr int kWaiting = 0, kCalling = 1, kOver = 2, kWithdrawn = 3;
   std::atomic<int> state_{kWaiting};
 };
 
 // call: the library exchange (worker thread, or at once); then: the GUI thread's part
-// once the call has ended. Answers the ticket of the call.
-using exchange_runner_fn =
-    std::function<std::shared_ptr<exchange_ticket>(std::function<void()> call, std::function<void()> then)>;
+// once the call has ended; ends_item: that part only ends the call's request (no later
+// call of the same request follows it), so the link is free once the call is over.
+// Answers the ticket of the call.
+using exchange_runner_fn = std::function<std::shared_ptr<exchange_ticket>(
+    std::function<void()> call, std::function<void()> then, bool ends_item)>;
 // The runner in use; empty = at once on the caller's thread.
 exchange_runner_fn& exchange_runner();
 // Hands a call over through the runner in use.
+std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then,
+                                              bool ends_item);
+// The same for a call that a later call of its request may follow.
 std::shared_ptr<exchange_ticket> run_exchange(std::function<void()> call, std::function<void()> then);
 
 // Runs on the GUI thread once the worker's hand-back has run (a batch of accountings

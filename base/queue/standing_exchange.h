@@ -25,8 +25,15 @@ bool exchange_standing();
 long exchange_standing_runs();
 
 // The queue says whether it is idle (nothing queued, nothing running): standing runs only
-// then. A queue that stops being idle has what was gathered posted at once.
-void exchange_queue_idle(bool idle);
+// then. A queue that turns to work waiting to start, or to a hold, has what was gathered
+// posted at once.
+// `started_on_calls`: the queue is not idle, but it holds only that many started items,
+// nothing waits to start and no one holds the link. Once each of them has a call over on
+// the worker whose GUI-thread part only ends it, the queue is idle as far as the standing
+// call goes: what is left of those items (their accounting and completion) cannot change
+// what the standing call asks, comes back ahead of its answers, and waits for the frame
+// with them instead of waking the GUI thread at once.
+void exchange_queue_idle(bool idle, int started_on_calls = 0);
 // Asked on the GUI thread whenever the queue may have changed, so that whoever stands the
 // call up looks again. Empty: nothing.
 std::function<void()>& exchange_standing_look();

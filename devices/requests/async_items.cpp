@@ -351,7 +351,8 @@ void trobot_async_any_modbus_item::hand_over(exchange_job job) {
           }
         }
         give_back_link(this);
-      });
+      },
+      true);  // the item is done once its accounting has run
   handing.handed = true;
 }
 

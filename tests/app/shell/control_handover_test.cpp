@@ -1,6 +1,8 @@
 #include "app/shell/control_handover.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -336,6 +338,39 @@ TEST(handover_objects, a_mutex_is_held_by_one_taker_and_freed_with_it) {
   EXPECT_FALSE(theirs.try_take());
   mine.release();
   EXPECT_TRUE(theirs.try_take());
+}
+
+// An ask replaced by another copy's before the copy with the modem looked again, with
+// the same length and within the same moment, is read anew: the port now asked for is
+// given up, and the one asked before is not.
+TEST_F(handover, an_ask_replaced_by_another_of_the_same_length_is_read_anew) {
+  std::string first_port = "pts/1", released;
+  control.links.modem_port = [&] { return first_port; };
+  control.links.release_port = [&](const std::string& port) {
+    released = port;
+    first_port.clear();
+  };
+  control.startup_arbitration();
+  ASSERT_EQ(control.state(), vz::tcontrol_handover::here);
+  const std::string asked[] = {"pts/9", "pts/1"};
+  std::vector<std::unique_ptr<vz::tcontrol_handover>> copies;
+  for (const std::string& port : asked) {
+    SCOPED_TRACE(port);
+    auto& copy = *copies.emplace_back(std::make_unique<vz::tcontrol_handover>());
+    copy.links = control.links;
+    copy.links.ports_hold = [](int32_t) { return 0; };
+    copy.links.modem_port = [] { return std::string{}; };
+    copy.links.chosen_port = [port] { return port; };
+    copy.links.release_port = [](const std::string& p) { ADD_FAILURE() << "an asking copy gave up " << p; };
+    copy.links.take_port_back = [](const std::string&) {};
+    copy.startup_arbitration();
+    ASSERT_EQ(copy.button_caption(), "Take control");
+    copy.button_press();
+    ASSERT_EQ(copy.button_caption(), "Taking...");
+    control.tick();
+    EXPECT_EQ(released, port == "pts/1" ? "pts/1" : "") << "the ask read was not the one in the file";
+  }
+  for (auto& copy : copies) copy->close();
 }
 
 // Two copies of the program for one user, each with its own modem: the second starts beside

@@ -23,6 +23,7 @@
 
 #include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
+#include "base/queue/hand_back_carrier.h"
 #include "base/queue/standing_exchange.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/records/robots_list.h"
@@ -758,4 +759,113 @@ TEST_F(standing_packs_devsim, a_queued_item_stands_the_pack_aside_and_is_answere
   ASSERT_TRUE(run_until([] { return get_async_queue()->count() == 0; }));
   const long idle_again = exchange_standing_runs();
   EXPECT_TRUE(run_until([&] { return exchange_standing_runs() >= idle_again + 3; }));
+}
+
+namespace {
+
+// A state read that notes how many packs the map had taken when its answer came.
+class pack_noting_probe : public thread_probe {
+ public:
+  explicit pack_noting_probe(trobot_vodudoduz_parameters* d) : thread_probe(d) {}
+  const pack_counter* map = nullptr;
+  int packs_at_answer = -1;
+
+ protected:
+  void answered() override {
+    packs_at_answer = map ? map->applied : -1;
+    thread_probe::answered();
+  }
+};
+
+}  // namespace
+
+// An item whose one call is over while the pack stands: with a GUI-thread clock due to
+// tick within the frame, the pack goes on at once and the item's accounting waits for that
+// tick, where it comes ahead of the answers of the packs that ran after the item; with no
+// such clock it comes at once, never after the long gathering spell, and the pack waits
+// for it. A command sent in several calls keeps the link between them: no pack comes in
+// between. The modem sees one pack request per run throughout.
+TEST_F(standing_packs_devsim, an_item_ended_by_its_call_lets_the_pack_go_on_until_the_clock_takes_its_accounting) {
+  namespace misc = tessaro::protocol::misc;
+  using steady = std::chrono::steady_clock;
+  constexpr double kLongGathering = 30.0;
+  testsupport::fake_defaults defaults;
+  device_links().defaults = &defaults;
+  struct row {
+    const char* what;
+    bool clock_within_frame;
+    bool several_calls;
+  };
+  const row rows[] = {
+      {"a read, a clock ticking within the frame", true, false},
+      {"a read, no clock ticking within the frame", false, false},
+      {"a three-call upload, a clock ticking within the frame", true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    exchange_stand(item().standing_run(), 0.01, kLongGathering);
+    ASSERT_TRUE(run_until([] { return exchange_standing_runs() >= 3; }));
+    if (r.clock_within_frame)
+      exchange_hand_back_next_tick(steady::now() + std::chrono::seconds(5), std::chrono::seconds(10));
+    else
+      exchange_hand_back_next_tick(steady::time_point::max(), steady::duration::zero());
+    const size_t seen_before = sim.net.request_count();
+    const long runs_before = exchange_standing_runs();
+    if (r.several_calls) {
+      auto* beacon = list.device(kBeacon);
+      auto& upload = beacon->request<trobot_async_write_misc_commands>();
+      defaults.provided = {8, 9, 13};
+      ASSERT_TRUE(upload.start(false, numbered(misc::kAbsoluteCalibration)));
+      ASSERT_TRUE(run_until([&] { return !upload.is_queued(); }));
+      EXPECT_TRUE(upload.ok);
+      const auto seen = sim.net.requests_since(seen_before);
+      const auto is_pack = [](const devsim::request_info& rq) { return rq.reg >= 0x4110 && rq.reg <= 0x4112; };
+      const auto first = std::find_if(seen.begin(), seen.end(), [&](const auto& rq) { return !is_pack(rq); });
+      const auto last = std::find_if(seen.rbegin(), seen.rend(), [&](const auto& rq) { return !is_pack(rq); });
+      ASSERT_NE(first, seen.end());
+      EXPECT_GE(std::count_if(first, last.base(), [&](const auto& rq) { return !is_pack(rq); }), 3);
+      EXPECT_EQ(std::count_if(first, last.base(), is_pack), 0) << "a pack came between the upload's calls";
+    } else {
+      auto& probe = list.device(kRovik)->request<pack_noting_probe>();
+      probe.map = &map;
+      probe.answers = 0;
+      ASSERT_TRUE(probe.start());
+      if (r.clock_within_frame) {
+        // The read's request reached the modem, and packs ran after it while its answer waited.
+        ASSERT_TRUE(run_until([&] {
+          const auto seen = sim.net.requests_since(seen_before);
+          const auto read = std::find_if(seen.begin(), seen.end(), [](const auto& rq) { return rq.address == kRovik; });
+          return read != seen.end() && std::count_if(read, seen.end(), [](const auto& rq) {
+                                         return rq.reg >= 0x4110 && rq.reg <= 0x4112;
+                                       }) >= 5;
+        }));
+        EXPECT_EQ(probe.answers, 0) << "the accounting did not wait for the clock's tick";
+        const long runs_at_tick = exchange_standing_runs();
+        exchange_take_hand_backs();  // what the clock's tick does first
+        EXPECT_TRUE(run_until([&] { return probe.answers == 1; }, 2000));
+        EXPECT_LE(probe.packs_at_answer, runs_before + 1) << "packs that ran after the read came before its answer";
+        EXPECT_GE(map.applied, runs_at_tick - 1);
+      } else {
+        long during = 0;
+        ASSERT_TRUE(run_until([&] {
+          if (probe.answers == 0) during = exchange_standing_runs();
+          return probe.answers == 1;
+        }, 10000));
+        EXPECT_LE(during - runs_before, 2) << "the pack went on while the read's answer was held";
+      }
+      EXPECT_FALSE(probe.is_queued());
+      EXPECT_EQ(list.device(kRovik)->failed_exchanges, 0);
+    }
+    ASSERT_TRUE(run_until([] { return get_async_queue()->count() == 0; }));
+    // The pack goes on once the item is through.
+    const long after_item = exchange_standing_runs();
+    EXPECT_TRUE(run_until([&] { return exchange_standing_runs() >= after_item + 3; }));
+    exchange_stand_down();
+    exchange_hand_back_next_tick(steady::time_point::max(), steady::duration::zero());
+    ASSERT_TRUE(run_until([] { return !exchange_call_running(); }));
+    const long runs = exchange_standing_runs();
+    EXPECT_TRUE(run_until([&] { return map.applied == runs; }, 5000)) << map.applied << " of " << runs;
+    EXPECT_EQ(pack_requests(sim), size_t(runs));
+    EXPECT_EQ(d0->failed_exchanges, 0);
+  }
 }
