@@ -140,11 +140,9 @@ class live_outputs {
   virtual void output_rovik_position(const rovik_output& p) = 0;
   virtual void output_imu(const imu_output& s) = 0;
   // A device's supply (mV) and signal level (dBm) from its state data.
-  virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
-    (void)address, (void)supply_mv, (void)rssi_dbm;
-  }
+  virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) = 0;
   // A mobile beacon's distances to the stationary beacons, as the stream brought them.
-  virtual void output_raw_distances(const raw_distances& record) { (void)record; }
+  virtual void output_raw_distances(const raw_distances& record) = 0;
 };
 
 class live_outputs_stand_in : public live_outputs, public stand_in {
@@ -153,6 +151,8 @@ class live_outputs_stand_in : public live_outputs, public stand_in {
   void output_stream_packet(const uint8_t*, int32_t) override {}
   void output_rovik_position(const rovik_output&) override {}
   void output_imu(const imu_output&) override {}
+  void output_telemetry(int32_t, int32_t, int32_t) override {}
+  void output_raw_distances(const raw_distances&) override {}
 };
 
 // The program-wide event journal.
@@ -222,13 +222,14 @@ class live_map_files {
   virtual ~live_map_files() = default;
   virtual std::string current_map_file() = 0;
   // Saves the map for a new log's header (no link lines); its path, empty when none.
-  virtual std::string save_map_for_log() { return {}; }
+  virtual std::string save_map_for_log() = 0;
 };
 
 class live_map_files_stand_in : public live_map_files, public stand_in {
  public:
   live_map_files_stand_in() : stand_in("live data -> map saver: the current map file") {}
   std::string current_map_file() override { return {}; }
+  std::string save_map_for_log() override { return {}; }
 };
 
 // The super-map takes the status reports a tarnex streams about its member modems.

@@ -47,7 +47,7 @@ class device_list_link {
   virtual void map_erase_pending_clear() = 0;
   // The periodic system check runs at once (the operator has just chosen MF NIA and the
   // architecture row waits for the check's verdict before it is painted).
-  virtual void run_system_check() {}
+  virtual void run_system_check() = 0;
 };
 
 class record_rows_link {
@@ -85,6 +85,7 @@ class device_list_stand_in : public device_list_link, public stand_in {
   void submap_pending_clear() override {}
   void map_erase_command_done(bool) override {}
   void map_erase_pending_clear() override {}
+  void run_system_check() override {}
 };
 
 // The name is the device's address until the identity texts exist.

@@ -21,7 +21,7 @@ class live_link {
   // A data stream or a log playback holds the link (device polling waits).
   virtual bool stream_or_playback_active() = 0;
   // The high-resolution mode of the running stream (millimetre coordinates).
-  virtual bool stream_high_resolution() { return true; }
+  virtual bool stream_high_resolution() = 0;
   // A log is played back.
   virtual bool log_player_active() = 0;
   // An empty record into the position log (device 0 did not answer).
@@ -33,20 +33,18 @@ class live_link {
   virtual void reset_tracker_register(int32_t address, const std::string& name, bool ext_usb) = 0;
   // Every block of the device is being read again: a found-again re-read that waits for it
   // is covered by this one.
-  virtual void all_blocks_read(int32_t address) { (void)address; }
+  virtual void all_blocks_read(int32_t address) = 0;
   // A device record became inactive: the real-time players forget the track of its key.
   virtual void reset_player_streams(int32_t key) = 0;
   // The operator switched the register log off: "debug_regs.log" is closed.
   virtual void debug_regs_log_close() = 0;
   // The selected device's debug registers were read while its register log is on: they
   // go to "debug_regs.log" with its address.
-  virtual void debug_regs_log_write(const debug_regs& r, int32_t address) { (void)r, (void)address; }
+  virtual void debug_regs_log_write(const debug_regs& r, int32_t address) = 0;
   // The modem on the port reports the system's update rate (Hz) for the main window.
-  virtual void system_rate(double hz) { (void)hz; }
+  virtual void system_rate(double hz) = 0;
   // A beacon's state data for the data outputs: its supply (mV) and signal level (dBm).
-  virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
-    (void)address, (void)supply_mv, (void)rssi_dbm;
-  }
+  virtual void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) = 0;
   // The modem's stream as the RHU hears it: 0 silent, 1 hears nothing, 2 hears, 3 paused
   // for the oscilloscope, 4 listening, 5 no awake mobile beacon, 6 paused for a firmware
   // update; and the level it last heard, dBm.
@@ -58,31 +56,41 @@ class live_link {
   // The streams of the units on ports of their own follow the selection: the selected unit
   // pauses its stream so that its requests get the port (an RHU keeps streaming while the
   // setting asks for it); every other unit reads again.
-  virtual void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) { (void)selected; }
+  virtual void follow_selected_port_unit(const trobot_vodudoduz_parameters* selected) = 0;
   // A unit on a USB port of its own entered the list: its port gets a stream processor.
-  virtual void port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) { (void)unit; }
+  virtual void port_unit_added(trobot_vodudoduz_parameters_ext_usb& unit) = 0;
   // The unit leaves the list: its processor stops reading and is let go before the unit.
-  virtual void port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) { (void)unit; }
+  virtual void port_unit_dropped(trobot_vodudoduz_parameters_ext_usb& unit) = 0;
   // The units' ports are settled: every unit's processor registers its callbacks and reads.
-  virtual void port_unit_streams_start() {}
+  virtual void port_unit_streams_start() = 0;
 };
 
 class live_stand_in : public live_link, public stand_in {
  public:
   live_stand_in() : stand_in("devices -> live data (stream, position log, playback)") {}
   bool stream_or_playback_active() override { return false; }
+  // Asked only while a stream holds the link, which the stand-in never reports.
+  bool stream_high_resolution() override { return true; }
   bool log_player_active() override { return false; }
   void log_empty_record() override {}
   void log_stream_records_pump(const stream_log*, int) override {}
   void reset_tracker_register(int32_t, const std::string&, bool) override {}
+  void all_blocks_read(int32_t) override {}
   void reset_player_streams(int32_t) override {}
   void debug_regs_log_close() override {}
+  void debug_regs_log_write(const debug_regs&, int32_t) override {}
+  void system_rate(double) override {}
+  void output_telemetry(int32_t, int32_t, int32_t) override {}
   int32_t modem_stream_state(int32_t& last_level) override {
     last_level = 0;
     return 0;
   }
   bool radio_level(int32_t, int32_t, int32_t&, int32_t&) override { return false; }
   bool rovik_heard_within(int32_t, bool, int32_t) override { return false; }
+  void follow_selected_port_unit(const trobot_vodudoduz_parameters*) override {}
+  void port_unit_added(trobot_vodudoduz_parameters_ext_usb&) override {}
+  void port_unit_dropped(trobot_vodudoduz_parameters_ext_usb&) override {}
+  void port_unit_streams_start() override {}
 };
 
 }  // namespace vz

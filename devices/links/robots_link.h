@@ -68,7 +68,7 @@ class user_payload_link {
   virtual void robot_reset(trobot_vodudoduz_parameters_robot& robot) = 0;
   // A robot's identity changed and the hardware pass reset its tree: the record's handler
   // lays its own rows and limits over it again.
-  virtual void rebind_payload(trobot_vodudoduz_parameters& device) { (void)device; }
+  virtual void rebind_payload(trobot_vodudoduz_parameters& device) = 0;
 };
 
 class user_payload_stand_in : public user_payload_link, public stand_in {
@@ -80,6 +80,7 @@ class user_payload_stand_in : public user_payload_link, public stand_in {
   void device_selected(const trobot_vodudoduz_parameters*) override {}
   void robot_turn(trobot_vodudoduz_parameters_robot&) override {}
   void robot_reset(trobot_vodudoduz_parameters_robot&) override {}
+  void rebind_payload(trobot_vodudoduz_parameters&) override {}
 };
 
 }  // namespace vz

@@ -26,6 +26,10 @@ struct touching_outputs final : vz::live_outputs {
   }
   void output_rovik_position(const vz::rovik_output& p) override { sum += uint32_t(p.address); }
   void output_imu(const vz::imu_output& s) override { sum += uint32_t(s.address); }
+  void output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) override {
+    sum += uint32_t(address) + uint32_t(supply_mv) + uint32_t(rssi_dbm);
+  }
+  void output_raw_distances(const raw_distances& r) override { sum += r.address + r.count; }
 };
 
 // A robot control window that is shown, so that a robot's telemetry is decoded.

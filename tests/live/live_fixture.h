@@ -98,6 +98,8 @@ class fake_log : public vz::live_log_cache {
 class fake_map_files : public vz::live_map_files {
  public:
   std::string current_map_file() override { return name; }
+  // No map is saved for a log's header: the header copies the map file in force.
+  std::string save_map_for_log() override { return {}; }
   std::string name;
 };
 
@@ -106,6 +108,9 @@ class fake_outputs : public vz::live_outputs {
   void output_stream_packet(const uint8_t* p, int32_t n) override { packets.emplace_back(p, p + n); }
   void output_rovik_position(const vz::rovik_output& p) override { positions.push_back(p); }
   void output_imu(const vz::imu_output& s) override { imu.push_back(s); }
+  // The stream tests look at packets, positions and IMU samples only.
+  void output_telemetry(int32_t, int32_t, int32_t) override {}
+  void output_raw_distances(const raw_distances&) override {}
   std::vector<std::vector<uint8_t>> packets;
   std::vector<vz::rovik_output> positions;
   std::vector<vz::imu_output> imu;
