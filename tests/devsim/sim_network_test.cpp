@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tessaro/requests/map_requests.h"
 #include "tessaro/transport/frame.h"
 #include "tools/devsim/command_registers.h"
+#include "tools/devsim/live_state.h"
 #include "tools/devsim/sim_network.h"
 #include "wire/crc16.h"
 #include "wire/protocol_constants.h"
@@ -238,4 +243,98 @@ TEST(sim_network, a_device_that_falls_silent_is_reported_lost_once) {
   EXPECT_EQ(log.entries[0].payload[1], 1);
   // Announced once: the next pack has nothing waiting.
   EXPECT_EQ(ask(proto::kAddressOnPort, kPack, 100)[96] & 0x40, 0);
+}
+
+// The count of requests a test asks for covers the whole run: it does not fall once the
+// request log drops its oldest entries, so that a count taken at an edit and one taken
+// minutes later tell how many requests went out between them.
+TEST(sim_network, the_requests_asked_of_a_device_are_counted_over_the_whole_run) {
+  sim_network net;
+  uint8_t data[256] = {};
+  uint8_t frame[tessaro::kFrameBufferSize];
+  const auto ask = [&](uint8_t address, uint16_t reg, size_t times) {
+    auto r = tessaro::request_template::read(reg, 4, 0);
+    const size_t n = tessaro::build_request_frame(address, r, data, false, frame);
+    for (size_t i = 0; i < times; ++i) net.handle(frame, n);
+  };
+  ask(3, 0x0301, 7);
+  ask(255, 0x0801, sim_network::kKeptRequests);
+  ask(3, 0x0301, 2);
+  ask(3, 0x0302, 1);
+  struct case_ {
+    uint8_t address;
+    std::optional<uint16_t> reg;
+    size_t count;
+  };
+  const case_ cases[] = {
+      {3, 0x0301, 9}, {3, 0x0302, 1}, {3, std::nullopt, 10}, {255, 0x0801, sim_network::kKeptRequests},
+      {255, 0x0301, 0}, {4, std::nullopt, 0},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(std::to_string(c.address) + ":" + (c.reg ? std::to_string(*c.reg) : "any"));
+    EXPECT_EQ(net.asked(c.address, c.reg), c.count);
+  }
+}
+
+// A device restarts on a reset command it takes: the time since reset its state and its
+// short telemetry report starts again at 0, as the program's reset check expects of a
+// device that really restarted. A reset of all devices (the broadcast) restarts every
+// device behind the modem; a refused reset, another device's reset or another command
+// restarts nothing.
+TEST(live_state, a_device_restarts_on_the_reset_it_takes) {
+  namespace proto = tessaro::protocol;
+  const auto le = [](uint32_t v) {
+    return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24), 0, 0, 0, 0};
+  };
+  struct case_ {
+    const char* name;
+    uint8_t to;
+    uint16_t reg;
+    uint32_t guard;
+    bool modem_restarts, three_restarts, four_restarts;
+  };
+  const case_ cases[] = {
+      {"a reset of beacon 3", 3, proto::kRegReset, proto::kResetGuard, false, true, false},
+      {"a reset of the unit on the port", proto::kAddressOnPort, proto::kRegReset, proto::kResetGuard, true, false,
+       false},
+      {"a reset of all devices", 0, proto::kRegReset, proto::kResetGuard, false, true, true},
+      {"a reset with a wrong guard", 3, proto::kRegReset, proto::kSleepGuard, false, false, false},
+      {"a sleep command", 3, proto::kRegSleep, proto::kSleepGuard, false, false, false},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_network net;
+    add_live_state(net);
+    identity beacon;
+    beacon.type_code = 56;
+    net.add_device(3, beacon);
+    net.add_device(4, beacon);
+    uint8_t frame[tessaro::kFrameBufferSize];
+    // The time since reset in a read's answer: the state's bytes 30..33 or the short
+    // telemetry's 0..3; -1 when nothing answered.
+    const auto uptime = [&](uint8_t address, uint16_t reg, size_t length, size_t at) -> int64_t {
+      uint8_t data[256] = {};
+      const auto r = tessaro::request_template::read(reg, uint8_t(length), 0);
+      const auto out = net.handle(frame, tessaro::build_request_frame(address, r, data, false, frame));
+      if (out.empty() || out.back().bytes.size() < 3 + at + 4 + 2) return -1;
+      const auto& b = out.back().bytes;
+      return int64_t(b[3 + at]) | int64_t(b[4 + at]) << 8 | int64_t(b[5 + at]) << 16 | int64_t(b[6 + at]) << 24;
+    };
+    for (uint8_t a : {uint8_t(proto::kAddressOnPort), uint8_t(3), uint8_t(4)})
+      ASSERT_GE(uptime(a, proto::kRegState, 36, 30), sim_device::kUptimeAtStart) << int(a);
+    std::vector<uint8_t> command = le(c.guard);
+    const auto w = tessaro::request_template::write(c.reg, uint8_t(command.size()), 1);
+    net.handle(frame, tessaro::build_request_frame(c.to, w, command.data(), false, frame));
+    const auto restarted = [&](uint8_t a) {
+      const int64_t state = uptime(a, proto::kRegState, 36, 30);
+      const int64_t short_telemetry = uptime(a, 0x0003, 32, 0);
+      EXPECT_EQ(state < 0, false) << int(a);
+      EXPECT_EQ(state < int64_t(sim_device::kUptimeAtStart), short_telemetry < int64_t(sim_device::kUptimeAtStart))
+          << int(a) << ": the state and the short telemetry disagree";
+      return state >= 0 && state < 5;
+    };
+    EXPECT_EQ(restarted(proto::kAddressOnPort), c.modem_restarts);
+    EXPECT_EQ(restarted(3), c.three_restarts);
+    EXPECT_EQ(restarted(4), c.four_restarts);
+  }
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -312,17 +313,32 @@ TEST(journey, a_beacon_selected_once_on_the_run_scripts_network_keeps_its_link_r
 // device: before the write is queued, while it waits for the commit, sent and its answer
 // lost, answered with an exception, several edits of the same register in a row with a
 // silence between, a silence long enough for the beacon's exchanges to back off as far
-// as they go while another device is selected, and the log player's Play pressed while
-// the write waits (the player holds device polling until its window closes). Once answers
-// come back, every edit is written or the operator is told it was not: the check the soak
-// makes of its edits. The cases run one after another in one run of the program, each
-// once the beacon answers again and has nothing left to write; a case's closing steps
-// (the player closed, and the held edit then written) run after the check.
+// as they go while another device is selected, the log player's Play pressed while the
+// write waits or before the edit (the player holds device polling until its window closes;
+// a second edit made while the first one's message stands is told again), and the
+// device's Reset pressed before, after or between edits (devsim's beacon restarts on it,
+// and the program confirms the restart). Once answers come back, every edit is written
+// or the operator is told it was not: the check the soak makes of its edits. The cases
+// run one after another in one run of the program, each once the beacon answers again
+// and has nothing left to write; a case's closing steps (the player closed, and the held
+// edit then written) run after the check.
 TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_written) {
   struct step {
-    enum { edit, devsim, wait, select, key, silence_to_ceiling, player_play, player_close, written } kind;
+    enum {
+      edit,
+      devsim,
+      wait,
+      select,
+      key,
+      silence_to_ceiling,
+      player_play,
+      player_close,
+      written,
+      reset,
+      reset_told
+    } kind;
     QString text;  // the value typed, or devsim's command
-    int n = 0;     // a wait's length, the address selected, the key
+    int n = 0;     // a wait's length, the address selected, the key, the clicks on Reset
   };
   using s = step;
   struct case_ {
@@ -369,6 +385,23 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
       {"a silence, then the log player's Play pressed while the write waits",
        {{s::edit, "74"}, {s::devsim, "fault silence 25"}, {s::wait, {}, 1500}, {s::player_play, {}, 0}},
        {{s::player_close, {}, 0}, {s::written, {}, 0}}},
+      {"the log player's Play pressed, then an edit", {{s::player_play, {}, 0}, {s::edit, "23"}},
+       {{s::player_close, {}, 0}, {s::written, {}, 0}}},
+      {"Reset pressed twice, then an edit at once", {{s::reset, {}, 2}, {s::edit, "19"}}},
+      {"an edit, Reset pressed twice and the log player's Play while exceptions come, then an edit",
+       {{s::edit, "72"},
+        {s::reset, {}, 2},
+        {s::devsim, "fault exception 3 1"},
+        {s::player_play, {}, 0},
+        {s::devsim, "fault exception 3 1"},
+        {s::wait, {}, 1500},
+        {s::edit, "19"}},
+       {{s::player_close, {}, 0}, {s::written, {}, 0}}},
+      {"an edit, then Reset pressed twice", {{s::edit, "72"}, {s::reset, {}, 2}}},
+      {"Reset, then an edit while the restart wait runs",
+       {{s::reset, {}, 1}, {s::wait, {}, 2500}, {s::edit, "27"}}},
+      {"Reset, then an edit once the reset's outcome is told",
+       {{s::reset, {}, 1}, {s::reset_told, {}, 0}, {s::edit, "38"}}},
   };
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     for (const case_& c : cases) {
@@ -379,6 +412,7 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
       ASSERT_NE(b, nullptr);
       std::vector<journey::tracked_edit> edits;
       QPointer<QWidget> player;
+      qint64 reset_from_ms = 0;
       const auto run_step = [&](const step& st) {
         switch (st.kind) {
           case step::edit: {
@@ -417,6 +451,29 @@ TEST(journey, edits_met_by_a_silence_at_each_moment_are_written_or_told_not_writ
             ASSERT_TRUE(d.wait_until([&] { return !vz::device_links().live->log_player_active(); }, 5000))
                 << "the closed player still holds the link";
             break;
+          case step::reset: {
+            vz::Tvodudoduz_symb_form* panel = journey::parameter_panel();
+            ASSERT_NE(panel, nullptr);
+            QToolButton* button = panel->reset_button();
+            ASSERT_NE(button, nullptr);
+            reset_from_ms = d.clock_ms();
+            for (int i = 0; i < st.n; ++i) d.click(button, button->rect().center());
+            break;
+          }
+          case step::reset_told: {
+            // devsim's beacon restarts on the reset it takes, and the program sees it.
+            QString outcome;
+            const auto told = [&] {
+              for (const auto& [at, line] : d.messages_seen())
+                if (at >= reset_from_ms && line.startsWith("Reset ") &&
+                    (line.contains(": done") || line.contains("NOT confirmed")))
+                  outcome = line;
+              return !outcome.isEmpty();
+            };
+            ASSERT_TRUE(d.wait_until(told, 60000)) << "the reset's outcome was never told";
+            EXPECT_TRUE(outcome.contains(": done - the device restarted")) << outcome.toStdString();
+            break;
+          }
           case step::devsim: d.devsim_send(st.text.toStdString()); break;
           case step::wait: d.run_for(st.n); break;
           case step::select: d.click_device(st.n); break;

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -266,6 +267,13 @@ std::vector<std::string> loopback_settings(const std::vector<std::string>& lines
   return out;
 }
 
+namespace {
+
+// The expiry each message of the map window's lists had at the last sample, by its text.
+std::map<std::string, double> g_message_expiries;
+
+}  // namespace
+
 program_run::program_run(const run_options& options, const std::function<void(driver&)>& journey)
     : options_(options), journey_(journey) {
   const std::string program_home = home_.path() + "/program";
@@ -321,6 +329,7 @@ int program_run::exec() {
 void program_run::after_startup(QMainWindow* main_window) {
   main = main_window;
   clock_.start();
+  g_message_expiries.clear();
   // A run starts no browser or file manager (and so reaches nothing beyond the loopback):
   // it acts as a desktop that has none (nothing opens), and the asks are kept among the actions.
   vz::open_document_hook() = [](const std::string& path) {
@@ -378,6 +387,20 @@ void program_run::close_dialogs_tick() {
 // The message lists' lines, each kept with the time it came up: a line is kept again when
 // it comes back after it was gone (an output's failure told a second time).
 void program_run::sample_messages() {
+  // A message put again while its line still stands (the same text told once more) keeps
+  // its line and moves its expiry on: it counts as told again.
+  std::map<std::string, double> expiries;
+  if (vz::Tvodudoduz_graph_form* map = vz::map_window_form()) {
+    for (vz::tmessages_list* list : {&map->messages_left(), &map->messages_right(), &map->info_messages_list()})
+      for (const vz::tmessages_list_item* item : list->visible()) {
+        if (item->text.empty() || item->expiry == 0) continue;
+        const auto before = g_message_expiries.find(item->text);
+        if (before != g_message_expiries.end() && item->expiry > before->second)
+          driver_->messages_.push_back({driver_->clock_ms(), QString::fromStdString(item->text)});
+        expiries[item->text] = std::max(expiries[item->text], item->expiry);
+      }
+  }
+  g_message_expiries = std::move(expiries);
   QSet<QString> shown;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     for (auto* list : top->findChildren<vz::messages_panel*>()) {

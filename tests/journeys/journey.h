@@ -193,7 +193,8 @@ class driver {
   // ---- What the operator was told ----
   // Milliseconds since the run started.
   qint64 clock_ms() const;
-  // The lines the message lists showed, each with the time it came up (again).
+  // The lines the message lists showed, each with the time it came up (again), and the map
+  // window's messages each time one was put again while its line stood.
   const std::vector<std::pair<qint64, QString>>& messages_seen() const { return messages_; }
   // A message line or a dialog since then says that something failed.
   bool told_failure_since(qint64 ms) const;

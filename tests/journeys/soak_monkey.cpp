@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -41,10 +42,13 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/shell/port_connection.h"
 #include "base/settings/global_params.h"
 #include "base/state/global_state.h"
+#include "base/util/program_folder.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
 #include "live/outputs/hubrex_udp_form.h"
@@ -200,17 +204,57 @@ int status_mb(const char* key) {
 
 // The GUI thread's own heartbeat: a 20 ms timer whose late runs measure how long the
 // thread was kept from its events. A block over the limit is kept with the step in hand.
+// The GUI thread's scheduler times from its schedstat line: time on a CPU and time
+// runnable but waiting for one, in nanoseconds. Zeros where the kernel keeps none.
+class sched_times {
+ public:
+  sched_times() {
+    const std::string path = "/proc/self/task/" + std::to_string(::gettid()) + "/schedstat";
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  ~sched_times() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  sched_times(const sched_times&) = delete;
+  sched_times& operator=(const sched_times&) = delete;
+  struct now_t {
+    long long on_cpu_ns = 0, queued_ns = 0;
+  };
+  now_t now() const {
+    now_t t;
+    char text[96] = {};
+    if (fd_ >= 0 && ::pread(fd_, text, sizeof text - 1, 0) > 0) std::sscanf(text, "%lld %lld", &t.on_cpu_ns, &t.queued_ns);
+    return t;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Measures how long the GUI thread's event loop goes without running a 20 ms beat. A block
+// says how its time was spent: on a CPU (the GUI thread worked), runnable and waiting for a
+// CPU (the machine's load), or asleep (it waited on something: a device, a file, a lock;
+// a beat's own 20 ms of idle are among it).
 class block_meter {
  public:
   static constexpr int kBeatMs = 20;
   explicit block_meter(int limit_ms) : limit_ms_(limit_ms) {
     beat_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&beat_, &QTimer::timeout, [this] {
-      const qint64 gap = clock_.restart() - kBeatMs;
+      const qint64 interval = clock_.restart();
+      const qint64 gap = interval - kBeatMs;
+      const sched_times::now_t t = sched_.now();
       longest_ = std::max(longest_, gap);
-      if (gap > limit_ms_) blocks_.push_back(std::to_string(gap) + " ms during: " + doing_);
+      if (gap > limit_ms_) {
+        const long long cpu = (t.on_cpu_ns - last_.on_cpu_ns) / 1000000, queued = (t.queued_ns - last_.queued_ns) / 1000000;
+        blocks_.push_back(std::to_string(gap) + " ms during: " + doing_ + " (GUI thread over " + std::to_string(interval) +
+                          " ms: on a CPU " + std::to_string(cpu) + " ms, waiting for a CPU " + std::to_string(queued) +
+                          " ms, asleep " + std::to_string(std::max<long long>(0, interval - cpu - queued)) + " ms)");
+      }
+      last_ = t;
     });
     clock_.start();
+    last_ = sched_.now();
     beat_.start(kBeatMs);
   }
   void doing(const std::string& what) { doing_ = what; }
@@ -221,6 +265,8 @@ class block_meter {
   int limit_ms_;
   QTimer beat_;
   QElapsedTimer clock_;
+  sched_times sched_;
+  sched_times::now_t last_;
   std::string doing_ = "start";
   std::vector<std::string> blocks_;
   qint64 longest_ = 0;
@@ -654,6 +700,7 @@ TEST(soak, monkey) {
   std::vector<std::string> blocks;
   qint64 longest_block = 0;
   std::string off_devsim_at_end;
+  std::string stall_samples_kept;
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000);
     d.close_dialogs_after(500);
@@ -676,6 +723,17 @@ TEST(soak, monkey) {
       off_devsim_at_end = "no port open at the end";
     else
       off_devsim_at_end = m.port_off_devsim();
+    // The program's own stall samples (where the GUI thread stood in each stall over
+    // 0.8 s) go beside the action file, since the program's folder goes with the run.
+    const char* actions_file = std::getenv("VZ_JOURNEY_ACTIONS_FILE");
+    const std::string samples = vz::program_file("_stall_samples.txt");
+    std::error_code failed;
+    if (actions_file && *actions_file && std::filesystem::exists(samples, failed)) {
+      stall_samples_kept = std::string(actions_file) + ".stall_samples.txt";
+      std::filesystem::copy_file(samples, stall_samples_kept, std::filesystem::copy_options::overwrite_existing,
+                                 failed);
+      if (failed) stall_samples_kept = "not kept: " + failed.message();
+    }
   });
   const int peak_mb = status_mb("VmHWM:");
   std::printf(
@@ -687,6 +745,7 @@ TEST(soak, monkey) {
       percent(found.edits_opened, found.edits_tried), found.edits_checked, found.faults, blocks.size(),
       static_cast<long long>(longest_block), peak_mb, found.off_screen.size(), found.searches_left,
       found.off_devsim.empty() && off_devsim_at_end.empty() ? "yes" : "NO");
+  if (!stall_samples_kept.empty()) std::printf("soak: the program's stall samples: %s\n", stall_samples_kept.c_str());
   std::fflush(stdout);
   // A check named in VZ_SOAK_REPORT_ONLY (edits, port, screen, blocks, memory) is told in
   // the summary and below but fails nothing: for a fault known and not mended yet.

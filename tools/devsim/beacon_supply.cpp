@@ -20,8 +20,7 @@ std::optional<std::vector<uint8_t>> beacon_supply::read(sim_device& dev, const r
     if (it == supply_.end()) return std::nullopt;
     mv = it->second;
   }
-  const auto up = std::chrono::steady_clock::now() - start_;
-  return short_telemetry(mv, uint32_t(std::chrono::duration_cast<std::chrono::seconds>(up).count()) + 100);
+  return short_telemetry(mv, dev.uptime_s());
 }
 
 std::vector<uint8_t> beacon_supply::short_telemetry(uint16_t millivolts, uint32_t uptime_s) {

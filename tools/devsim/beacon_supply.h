@@ -3,7 +3,6 @@
 // given supply answer the register from their plain register map.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -29,7 +28,6 @@ class beacon_supply : public register_behaviour {
  private:
   std::mutex lock_;
   std::map<uint8_t, uint16_t> supply_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 // Gives the device at the address that supply (the network's one supply behaviour, added on

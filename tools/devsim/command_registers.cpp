@@ -56,6 +56,8 @@ std::optional<write_outcome> command_registers::write(sim_device& dev, const req
     ++refused_;
     return write_outcome{kRefused, std::nullopt};
   }
+  // The device restarts on its reset: its time since reset starts again.
+  if (c->reg == proto::kRegReset) dev.restart();
   accepted_[dev.address()].push_back(std::move(*c));
   return write_outcome{};
 }

@@ -27,9 +27,6 @@ constexpr size_t kErrorPackets = 0, kSkippedPackets = 4, kBits = 14, kErrorBits 
 constexpr size_t kPacketSizeByte = 0;  // of the router block
 constexpr uint32_t kDefaultPacketSize = 100;
 constexpr uint32_t kBitsPerErrorBit = 2000, kPacketsPerErrorPacket = 50, kPacketsPerSkipped = 200;
-// Units count from some time before the network started serving, as units do that were
-// switched on before the program.
-constexpr uint32_t kUptimeAtStart = 100;
 constexpr int kChipCc1101 = 0;
 
 }  // namespace
@@ -39,8 +36,6 @@ int live_state::link_dbm(uint8_t address) { return -58 - int(address % 8); }
 double live_state::seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
-
-uint32_t live_state::uptime_s() const { return uint32_t(seconds_since(start_)) + kUptimeAtStart; }
 
 void live_state::set_radio_test(bool on) {
   std::lock_guard<std::mutex> g(lock_);
@@ -72,6 +67,16 @@ int live_state::radio_test_clears() {
 }
 
 void live_state::observe(const request_info& rq) {
+  // A reset of all devices goes out as a broadcast, which no device answers: each device
+  // behind the modem restarts all the same. A reset of one device restarts it once it
+  // takes the command (command_registers).
+  if (rq.address == 0) {
+    const auto c = command_registers::parse(rq);
+    if (c && c->reg == proto::kRegReset)
+      for (uint8_t a : net_.addresses())
+        if (sim_device* dev = net_.device(a)) dev->restart();
+    return;
+  }
   if (rq.address == proto::kAddressOnPort) {
     const auto c = command_registers::parse(rq);
     if (c && c->reg == proto::kRegMisc && c->code == proto::misc::kEraseMap) {
@@ -81,7 +86,6 @@ void live_state::observe(const request_info& rq) {
     }
     return;
   }
-  if (rq.address == 0) return;  // a broadcast reaches no one in particular
   std::lock_guard<std::mutex> g(lock_);
   last_reached_ = rq.address;
 }
@@ -90,13 +94,13 @@ std::optional<std::vector<uint8_t>> live_state::read(sim_device& dev, const requ
   if (rq.reg == kRegShortTelemetry) {
     std::vector<uint8_t> b = dev.get_register(kRegShortTelemetry);
     b.resize(kShortTelemetryBytes, 0);
-    tessaro::store_le<uint32_t>(b.data() + kShortUptime, uptime_s());
+    tessaro::store_le<uint32_t>(b.data() + kShortUptime, dev.uptime_s());
     return b;
   }
   if (rq.reg != proto::kRegState) return std::nullopt;
   std::vector<uint8_t> b = dev.get_register(proto::kRegState);
   b.resize(kStateBytes, 0);
-  tessaro::store_le<uint32_t>(b.data() + kStateUptime, uptime_s());
+  tessaro::store_le<uint32_t>(b.data() + kStateUptime, dev.uptime_s());
   if (&dev != &net_.modem()) return b;
   bool radio_test = false;
   uint8_t heard = 0;

@@ -1,6 +1,7 @@
 // What the units of a running network report in their state answers over time. Every
 // unit's time since reset runs (the short telemetry's bytes 0..3, the state's bytes
-// 30..33), so the program takes each answer as a fresh one; the modem's state names the
+// 30..33), so the program takes each answer as a fresh one, and starts again at 0 when a
+// reset command restarts the unit; the modem's state names the
 // device it last reached by radio (byte 5) with the level it hears it at (byte 12, the
 // chip's raw RSSI), as a modem reports the link to the unit it talks to.
 //
@@ -51,7 +52,6 @@ class live_state : public register_behaviour {
 
  private:
   static double seconds_since(std::chrono::steady_clock::time_point t);
-  uint32_t uptime_s() const;
 
   sim_network& net_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

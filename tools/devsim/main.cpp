@@ -59,9 +59,9 @@
 //                                acknowledged in the whole run, oldest first, as
 //                                " ADDRESS:REGISTER:DATA" (register and data in hex); the
 //                                first FROM of them left out
-//   asked ADDR [REG]             prints "ASKED ADDR N": how many of the requests kept so far
-//                                went to the device at ADDR (0 the modem itself); with REG
-//                                (hex) only those of that register
+//   asked ADDR [REG]             prints "ASKED ADDR N": how many requests of the whole run
+//                                went to the device at ADDR (255 the unit on the port); with
+//                                REG (hex) only those of that register
 //   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
@@ -192,9 +192,8 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     std::string reg_text;
     in >> reg_text;
     const long reg = reg_text.empty() ? -1 : std::strtol(reg_text.c_str(), nullptr, 16);
-    size_t count = 0;
-    for (const auto& rq : net.requests())
-      if (rq.address == address && (reg < 0 || rq.reg == reg)) ++count;
+    const size_t count =
+        net.asked(uint8_t(address), reg < 0 ? std::nullopt : std::optional<uint16_t>(uint16_t(reg)));
     std::printf("ASKED %u %zu\n", address, count);
     std::fflush(stdout);
   } else if (cmd == "identity") {

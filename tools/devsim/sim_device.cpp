@@ -9,6 +9,16 @@ namespace proto = tessaro::protocol;
 
 sim_device::sim_device(uint8_t address, identity id) : address_(address), id_(id) {}
 
+uint32_t sim_device::uptime_s() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return uint32_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count());
+}
+
+void sim_device::restart() {
+  std::lock_guard<std::mutex> g(lock_);
+  started_ = std::chrono::steady_clock::now();
+}
+
 std::vector<uint8_t> sim_device::version_answer() const {
   std::vector<uint8_t> a(32, 0);
   a[0] = id_.fw_minor;

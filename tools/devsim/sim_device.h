@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -40,6 +41,13 @@ class sim_device {
   std::atomic<bool> asleep{false};
   identity& id() { return id_; }
 
+  // Seconds since the unit last started. It was switched on some time before the network
+  // served, as units are that were on before the program, and starts again at 0 when a
+  // reset command restarts it.
+  static constexpr uint32_t kUptimeAtStart = 100;
+  uint32_t uptime_s() const;
+  void restart();
+
   // Data bytes of a read of `length` bytes (mode and sub-index from the frame).
   std::vector<uint8_t> read(uint16_t reg, uint8_t mode, uint8_t sub, size_t length);
   // Stores written data; false when the device refuses the write.
@@ -65,6 +73,8 @@ class sim_device {
   std::map<uint16_t, std::vector<uint8_t>> regs_;
   std::map<std::pair<uint16_t, uint8_t>, std::vector<uint8_t>> pages_;
   std::map<uint16_t, size_t> writes_;
+  std::chrono::steady_clock::time_point started_ =
+      std::chrono::steady_clock::now() - std::chrono::seconds(kUptimeAtStart);  // under lock_
   device_registers registers_{*this};
 };
 

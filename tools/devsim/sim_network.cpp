@@ -281,6 +281,7 @@ std::vector<output_chunk> sim_network::handle(const uint8_t* frame, size_t lengt
   {
     std::lock_guard<std::mutex> g(lock_);
     seen_.add(rq);
+    ++asked_[{rq.address, rq.reg}];
     watchers = behaviours_;
   }
   for (const auto& b : watchers) b->observe(rq);
@@ -429,6 +430,18 @@ size_t sim_network::request_count() const {
 std::vector<request_info> sim_network::requests_since(size_t count) const {
   std::lock_guard<std::mutex> g(lock_);
   return seen_.since(count);
+}
+
+size_t sim_network::asked(uint8_t address, std::optional<uint16_t> reg) const {
+  std::lock_guard<std::mutex> g(lock_);
+  if (reg) {
+    const auto it = asked_.find({address, *reg});
+    return it == asked_.end() ? 0 : it->second;
+  }
+  size_t n = 0;
+  for (auto it = asked_.lower_bound({address, 0}); it != asked_.end() && it->first.first == address; ++it)
+    n += it->second;
+  return n;
 }
 
 std::vector<request_info> sim_network::accepted_writes(size_t from) const {

@@ -122,6 +122,9 @@ class sim_network {
   size_t request_count() const;
   // The requests seen after the first `count` ones (a request_count() taken before).
   std::vector<request_info> requests_since(size_t count) const;
+  // How many requests went to the address (0 the modem's broadcast, 255 the unit on the
+  // port) in the whole run, past the request log's bound; with a register, only those of it.
+  size_t asked(uint8_t address, std::optional<uint16_t> reg = std::nullopt) const;
 
   // The write requests the device took and acknowledged (not those a fault spoiled,
   // refused or left unanswered), every one of the run, oldest first: a test that checks an
@@ -180,6 +183,7 @@ class sim_network {
   std::map<uint16_t, size_t> read_lengths_;
   std::deque<pending_fault> faults_;
   bounded_log<request_info> seen_{kKeptRequests};
+  std::map<std::pair<uint8_t, uint16_t>, size_t> asked_;  // every request, by address and register
   std::vector<request_info> accepted_writes_;
   std::vector<std::shared_ptr<register_behaviour>> behaviours_;
 

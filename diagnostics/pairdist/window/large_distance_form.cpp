@@ -288,12 +288,23 @@ void Tlarge_distance_form::clear_ring() {
 void Tlarge_distance_form::fit_distance_font() {
   QFont font = panel_main->font();
   const int limit = int(std::lround(panel_main->contentsRect().width() * 0.8));
-  int size = 501;
-  for (int step = 0; step < 500; ++step) {
+  const auto fits = [&](int size) {
     font.setPointSize(size);
-    if (QFontMetrics(font).horizontalAdvance("999.999 m") < limit) break;
-    --size;
+    return QFontMetrics(font).horizontalAdvance("999.999 m") < limit;
+  };
+  // The largest size from 501 down to 2 whose text fits, else 1. The text widens with the
+  // size, so halving the range finds it with a few font loads: stepping down one size at
+  // a time loaded up to 500 fonts, half a second of the GUI thread at each opening.
+  int size = 501;
+  if (!fits(size)) {
+    int fitting = 1, too_wide = 501;
+    while (too_wide - fitting > 1) {
+      const int mid = (fitting + too_wide) / 2;
+      (fits(mid) ? fitting : too_wide) = mid;
+    }
+    size = fitting;
   }
+  font.setPointSize(size);
   panel_main->setFont(font);
   quality_digits_panel->setFixedWidth(quality_panel->width() / 3);
 }

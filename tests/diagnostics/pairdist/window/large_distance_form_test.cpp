@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -190,6 +192,34 @@ TEST_F(pairdist_window, an_outlier_turns_the_counter_red_and_the_picture_is_name
             "distance_C12_2026_12_15_n12_n07_001.png");
   window->freeze_button->click();
   EXPECT_EQ(window->freeze_button->text().toStdString(), "Unfreeze");
+}
+
+// At each opening the distance takes the largest font size, from 501 down, whose
+// "999.999 m" is narrower than 80 % of the panel; 1 when none from 2 up is.
+TEST_F(pairdist_window, the_distance_takes_the_largest_font_that_fits_the_panel) {
+  struct case_ {
+    int width;
+    int size;  // 0: any, by the rule
+  };
+  const case_ cases[] = {{4, 1}, {60, 0}, {333, 0}, {1200, 0}, {20000, 501}};
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.width);
+    window->panel_main->setFixedWidth(c.width);
+    window->open();
+    const QFont font = window->panel_main->font();
+    const int size = font.pointSize();
+    const int limit = int(std::lround(window->panel_main->contentsRect().width() * 0.8));
+    const auto width_at = [&](int points) {
+      QFont f = font;
+      f.setPointSize(points);
+      return QFontMetrics(f).horizontalAdvance("999.999 m");
+    };
+    if (c.size) EXPECT_EQ(size, c.size);
+    ASSERT_GE(size, 1);
+    ASSERT_LE(size, 501);
+    if (size > 1) EXPECT_LT(width_at(size), limit);
+    if (size < 501) EXPECT_GE(width_at(size + 1), limit) << "size " << size << " is not the largest that fits";
+  }
 }
 
 }  // namespace
