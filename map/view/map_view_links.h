@@ -370,12 +370,10 @@ class map_device_actions {
   virtual void show_robot_short_info(int32_t address, int32_t x, int32_t y) = 0;
   // ---- drags of beacons and submaps, as the device items draw them ----
   // The item is the beacon being dragged: it is drawn green at its drag position.
-  virtual bool dragged_item(int32_t address, int32_t key) { return (void)address, (void)key, false; }
+  virtual bool dragged_item(int32_t address, int32_t key) = 0;
   // Where a device moved by a pending drag or turn of submaps shows (screen pixels);
   // false when it does not move.
-  virtual bool pending_screen_point(int32_t address, const tvector_3d& map_point, double& x, double& y) {
-    return (void)address, (void)map_point, (void)x, (void)y, false;
-  }
+  virtual bool pending_screen_point(int32_t address, const tvector_3d& map_point, double& x, double& y) = 0;
 };
 
 class map_device_list_stand_in : public map_device_list, public stand_in {
@@ -537,6 +535,8 @@ class map_device_actions_stand_in : public map_device_actions, public stand_in {
   void beacon_pick(int32_t) override {}
   bool robot_short_info_held() override { return false; }
   void show_robot_short_info(int32_t, int32_t, int32_t) override {}
+  bool dragged_item(int32_t, int32_t) override { return false; }
+  bool pending_screen_point(int32_t, const tvector_3d&, double&, double&) override { return false; }
 };
 
 // The pictures of mobile beacons: none until the map data plugs them.
