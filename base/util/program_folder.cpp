@@ -26,17 +26,21 @@ std::string environment_of_rule() {
 // Asked many times a second (the clocks' checks, every log line): worked out, and the
 // folder created, once for each environment the rule reads, not by looking at the
 // executable and the file system every time.
+// Never destroyed: objects that outlive this one at exit (loggers, flushers) still ask for it.
 std::string exe_folder() {
-  static std::mutex m;
-  static std::string known_for;
-  static std::string known;
+  struct known_folder {
+    std::mutex m;
+    std::string known_for;
+    std::string known;
+  };
+  static known_folder* const f = new known_folder;
   const std::string key = environment_of_rule();
-  std::lock_guard<std::mutex> l(m);
-  if (known.empty() || key != known_for) {
-    known = tessaro::home_folder("VODUDODUZ_HOME", "vodudoduz") + "/";
-    known_for = key;
+  std::lock_guard<std::mutex> l(f->m);
+  if (f->known.empty() || key != f->known_for) {
+    f->known = tessaro::home_folder("VODUDODUZ_HOME", "vodudoduz") + "/";
+    f->known_for = key;
   }
-  return known;
+  return f->known;
 }
 
 std::string program_file(const std::string& name) { return exe_folder() + name; }
