@@ -89,9 +89,12 @@ TEST(journey, a_firmware_update_cut_by_the_lost_port_is_told_and_written_again_w
     // The write runs its blocks inside the button's handler, letting events through between
     // them: the port is pulled from a timer that fires between two blocks.
     qint64 lost_at = -1;
+    std::string marker_when_pulled;
     QTimer puller;
     QObject::connect(&puller, &QTimer::timeout, [&] {
       if (lost_at >= 0 || vz::fw_write_progress().current_block <= 100) return;
+      // Read as the port goes: once the cut write is over and told, the marker is gone.
+      marker_when_pulled = testsupport::read_file(vz::exe_folder() + "_fw_flash_in_progress.txt");
       journey::actions().add("devsim killed mid-write");
       d.sim().kill();
       lost_at = d.clock_ms();
@@ -101,8 +104,7 @@ TEST(journey, a_firmware_update_cut_by_the_lost_port_is_told_and_written_again_w
     ASSERT_TRUE(d.wait_until([&] { return lost_at >= 0; }, 60000));
     puller.stop();
     // The marker of a running write names the file being written.
-    EXPECT_THAT(testsupport::read_file(vz::exe_folder() + "_fw_flash_in_progress.txt"),
-                testing::HasSubstr("Lumetor_4_9_v8670.hex"));
+    EXPECT_THAT(marker_when_pulled, testing::HasSubstr("Lumetor_4_9_v8670.hex"));
 
     // ---- Told within seconds: the write ended, what was sent, nothing installed ----
     EXPECT_TRUE(d.wait_until([&] { return wizard->wizard().stage == vz::fw_stage_done; }, 20000))
