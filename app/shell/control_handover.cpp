@@ -15,6 +15,7 @@
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "app/shell/instance_slots.h"
+#include "base/util/file_identity.h"
 #include "base/util/mono_clock.h"
 #include "base/util/program_folder.h"
 
@@ -63,10 +64,7 @@ bool parse_copy_request(const std::string& path, copy_request& r) {
 // was changed in place.
 struct read_request {
   std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec changed{};
+  file_identity identity;
   bool valid = false;
   copy_request r;
 };
@@ -79,15 +77,10 @@ bool read_copy_request(const std::string& folder, copy_request& r) {
     last.path.clear();
     return false;
   }
-  const bool same = last.path == path && last.device == st.st_dev && last.inode == st.st_ino &&
-                    last.size == st.st_size && last.changed.tv_sec == st.st_mtim.tv_sec &&
-                    last.changed.tv_nsec == st.st_mtim.tv_nsec;
-  if (!same) {
+  const file_identity now = identity_of(st);
+  if (last.path != path || last.identity != now) {
     last.path = path;
-    last.device = st.st_dev;
-    last.inode = st.st_ino;
-    last.size = st.st_size;
-    last.changed = st.st_mtim;
+    last.identity = now;
     last.valid = parse_copy_request(path, last.r);
   }
   if (last.valid) r = last.r;

@@ -42,8 +42,6 @@ void replace_result_file(const std::string& content) {
 
 std::string stamped(const std::string& text) { return result_stamp(std::time(nullptr)) + "  " + text + "\r\n"; }
 
-int64_t ns_of(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
 std::string octal_mode(mode_t mode) {
   char buf[8];
   std::snprintf(buf, sizeof(buf), "0%03o", unsigned(mode & 0777));
@@ -126,7 +124,7 @@ command_file_read read_command_line(const std::string& path) {
       r.reason = "the command file is a symbolic link - not taken";
       struct stat st {};
       if (::lstat(path.c_str(), &st) == 0)
-        r.identity = {st.st_dev, st.st_ino, st.st_size, ns_of(st.st_mtim), ns_of(st.st_ctim)};
+        r.identity = identity_of(st);
       return r;
     }
     r.kind = command_file_read::unreadable;
@@ -138,7 +136,7 @@ command_file_read read_command_line(const std::string& path) {
     r.kind = command_file_read::unreadable;
     return r;
   }
-  r.identity = {st.st_dev, st.st_ino, st.st_size, ns_of(st.st_mtim), ns_of(st.st_ctim)};
+  r.identity = identity_of(st);
   r.kind = command_file_read::refused;
   if (!S_ISREG(st.st_mode)) {
     r.reason = "the command file is not a regular file - not taken";

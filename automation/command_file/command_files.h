@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/util/file_identity.h"
+
 namespace vz {
 
 std::string command_file_path();
@@ -35,14 +37,6 @@ std::string command_word(std::string_view line);
 // What one look at the command file found. The file is taken only when it is a regular
 // file (never through a symbolic link), owned by the program's user and writable by nobody
 // else; anyone who may write the folder could otherwise flash, erase or remove devices.
-struct file_identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  int64_t modified_ns = 0;
-  int64_t changed_ns = 0;
-  bool operator==(const file_identity&) const = default;
-};
 struct command_file_read {
   // unfinished: the first line does not end with CR or LF yet.
   enum kind_t { absent, unreadable, unfinished, refused, taken } kind = absent;
