@@ -22,6 +22,11 @@
 //                          arrive on a live map
 //   goal_frame_every_dot   goal_frame drawing every track dot in every frame, as a frame of a
 //                          moving view does (no dots kept from the frame before)
+//   goal_frame_live, goal_frame_with_table_live
+//                          goal_frame and goal_frame_with_table on a live map: the modem's
+//                          clock moves on by a frame (10 ms) each time and a few new dots
+//                          come, in a track window that holds the 50,000 dots and fades out
+//                          its oldest 2 s
 //
 // Aims: the overlays cost well under a millisecond a frame at the map's highest refresh rate
 // (100 frames a second, 10 ms a frame); the whole goal frame under 8 ms.
@@ -77,9 +82,24 @@ struct bench_sensors : vz::sensor_panel_link_stand_in {
   }
 };
 
+// The modem's clock, moved on by hand.
+struct bench_clock : vz::map_position_rules_stand_in {
+  bench_clock() : vz::map_position_rules_stand_in("bench: the modem's clock only") {}
+  int64_t ms = 1700000000000;
+  bool modem_clock_ms(int64_t& out) override {
+    out = ms;
+    return true;
+  }
+  void step() { ms += int64_t(benchscene::kLiveFrame * 1000); }
+};
+
+// How the goal scene's track changes between frames.
+enum class track_frames { still, growing, every_dot, live };
+
 struct window_fixture {
   static constexpr int kMapWidth = 1600, kMapHeight = 900;
-  window_fixture(bool advanced, bool tables_on, bool cells = true, bool goal_scene = false) {
+  window_fixture(bool advanced, bool tables_on, bool cells = true, bool goal_scene = false,
+                 track_frames track = track_frames::still) {
     if (vz::string_entry_count() == 0) vz::build_string_table();
     vz::gparams() = vz::global_params();
     vz::gparams().view_advanced = advanced;
@@ -87,6 +107,10 @@ struct window_fixture {
     if (tables_on) links.tables = &tables, links.sensors = &sensors;
     if (goal_scene) {
       vz::gparams().dots_timeout = 1000;  // every dot stays for the whole run
+      if (track == track_frames::live) {
+        vz::gparams().dots_timeout = benchscene::kLiveWindow;
+        view.links().positions = &clock;
+      }
       view.links().devices = &devices;
       view.links().floors = &floors;
     }
@@ -97,40 +121,42 @@ struct window_fixture {
     QApplication::processEvents();
     form->fit_map_image();
     QApplication::processEvents();
-    if (goal_scene) place_goal_scene();
+    if (goal_scene) place_goal_scene(track == track_frames::live);
     picture = QImage(form->map_image()->size(), QImage::Format_RGB32);
   }
   // 254 beacons placed by fixes and 50,000 track dots of 40 mobile devices over a map of
   // 19 x 10 m, one metre to 100 pixels with the origin at the middle.
-  void place_goal_scene() {
+  void place_goal_scene(bool live) {
     const QSize size = form->map_image()->size();
     view.transform().set_scale(100);
     view.transform().set_offset({-size.width() / 2.0, size.height() / 2.0, 0});
     view.create_map_items();
     benchscene::place_devices_at_random(view, 1, 254);
-    benchscene::add_goal_tracks(*view.track_path(0));
+    if (live)
+      benchscene::add_live_goal_tracks(*view.track_path(0), [&] { clock.step(); });
+    else
+      benchscene::add_goal_tracks(*view.track_path(0));
   }
   bench_tables tables;
   bench_sensors sensors;
   benchscene::bench_devices devices;
   benchscene::bench_floors floors;
+  bench_clock clock;
   vz::map_window_links links;
   vz::trobot_map_view view;
   std::unique_ptr<vz::Tvodudoduz_graph_form> form;
   QImage picture;
 };
 
-// How the goal scene's track changes between frames.
-enum class track_frames { still, growing, every_dot };
-
 void run(benchmark::State& state, bool advanced, bool tables, bool cells = true, bool goal_scene = false,
          track_frames track = track_frames::still) {
-  window_fixture f(advanced, tables, cells, goal_scene);
+  window_fixture f(advanced, tables, cells, goal_scene, track);
   vz::tdrawitem_dotted_path* path = goal_scene ? f.view.track_path(0) : nullptr;
   if (path && track == track_frames::every_dot) path->reuse_drawn_dots = false;
   benchscene::frame_dots new_dots;
   for (auto _ : state) {
-    if (path && track == track_frames::growing) new_dots.add(*path);
+    if (track == track_frames::live) f.clock.step();
+    if (path && (track == track_frames::growing || track == track_frames::live)) new_dots.add(*path);
     QPainter p(&f.picture);
     f.form->paint_map(p);
     benchmark::DoNotOptimize(f.picture.constBits());
@@ -205,10 +231,14 @@ void goal_frame(benchmark::State& state) { run(state, true, false, true, true); 
 void goal_frame_with_table(benchmark::State& state) { run(state, true, true, true, true); }
 void goal_frame_growing(benchmark::State& state) { run(state, true, false, true, true, track_frames::growing); }
 void goal_frame_every_dot(benchmark::State& state) { run(state, true, false, true, true, track_frames::every_dot); }
+void goal_frame_live(benchmark::State& state) { run(state, true, false, true, true, track_frames::live); }
+void goal_frame_with_table_live(benchmark::State& state) { run(state, true, true, true, true, track_frames::live); }
 BENCHMARK(goal_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(goal_frame_with_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(goal_frame_growing)->Unit(benchmark::kMillisecond);
 BENCHMARK(goal_frame_every_dot)->Unit(benchmark::kMillisecond);
+BENCHMARK(goal_frame_live)->Unit(benchmark::kMillisecond);
+BENCHMARK(goal_frame_with_table_live)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

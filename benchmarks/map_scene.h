@@ -75,4 +75,19 @@ inline void add_goal_tracks(vz::tdrawitem_dotted_path& tracks, int count = 50000
                    vz::kDotUltrasoundLayer, 0, 0, 0);
 }
 
+// The goal tracks as a live map holds them: the 50,000 dots arrive a frame's few at a time
+// at 100 frames a second, so a track window of kLiveWindow seconds holds every one of them
+// and its oldest 2 s fade out. step() moves the path's clock on by one frame.
+inline constexpr double kLiveFrame = 0.01, kLiveWindow = 126;
+template <typename Step>
+void add_live_goal_tracks(vz::tdrawitem_dotted_path& tracks, Step step, int count = 50000) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> dx(-9.5, 9.5), dy(-5, 5);
+  for (int i = 0; i < count; ++i) {
+    tracks.add_dot(uint8_t(i % 40), {dx(rng), dy(rng), 0}, 0xFF0000 + uint32_t(i % 40) * 0x100, 999, 0, -1,
+                   vz::kDotUltrasoundLayer, 0, 0, 0);
+    if (i % frame_dots::kPerFrame == frame_dots::kPerFrame - 1) step();
+  }
+}
+
 }  // namespace benchscene
