@@ -1,6 +1,7 @@
 #include "base/util/colors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vz {
@@ -65,8 +66,17 @@ color_t color_lighten(color_t c, int amount) {
 }
 
 double srgb_channel_to_linear(uint8_t c) {
-  double x = c / 255.0;
-  return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  // Each of the 256 answers worked out once: the contrast tests of a frame's fading track
+  // dots ask for thousands of them.
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+      const double x = double(i) / 255.0;
+      out[i] = x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    }
+    return out;
+  }();
+  return linear[c];
 }
 
 double color_luminance(color_t c) {
