@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <random>
 
 #include "benchmarks/map_scene.h"
@@ -61,12 +62,18 @@ void BM_draw_50k_dots(benchmark::State& state) {
   vz::tbmp_buf buf(kWidth, kHeight);
   buf.set_clip(kWidth, kHeight);
   vz::map_canvas canvas(buf, t, kWidth, kHeight);
+  size_t walked = 0, most_walked = 0;
   for (auto _ : state) {
     if (live) host.now += benchscene::kLiveFrame;
     if (growing) new_dots.add(path);
     path.draw(canvas, 0);
+    walked += path.dots_walked_last_frame();
+    most_walked = std::max(most_walked, path.dots_walked_last_frame());
   }
   state.SetItemsProcessed(state.iterations() * 50000);
+  // The dots a frame walked, on average and at most.
+  state.counters["walked"] = double(walked) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["most_walked"] = double(most_walked);
 }
 BENCHMARK(BM_draw_50k_dots)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 

@@ -69,49 +69,89 @@ void disc_layer::reset(int width, int height) {
   values_.clear();
 }
 
+const int32_t* disc_layer::spans_of(int r) {
+  if (r < kKeptRadii) {
+    if (spans_.size() <= size_t(r)) spans_.resize(size_t(r) + 1);
+    std::vector<int32_t>& kept = spans_[size_t(r)];
+    if (kept.empty()) disc_half_widths(r, kept);
+    return kept.data();
+  }
+  disc_half_widths(r, scratch_);
+  return scratch_.data();
+}
+
+template <typename Row>
+bool disc_layer::each_row(const map_canvas::disc_dot& d, Row&& row) {
+  if (d.r < 0) return false;
+  const int64_t lo = std::max<int64_t>(int64_t(d.y) - d.r, 0);
+  const int64_t hi = std::min<int64_t>(int64_t(d.y) + d.r, int64_t(height_) - 1);
+  if (lo > hi || int64_t(d.x) + d.r < 0 || int64_t(d.x) - d.r >= width_) return false;
+  const int32_t* spans = spans_of(d.r);
+  for (int64_t y = lo; y <= hi; ++y) {
+    const int64_t j = y - d.y;
+    const int64_t w = spans[j < 0 ? -j : j];
+    const int64_t x0 = std::max<int64_t>(int64_t(d.x) - w, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(d.x) + w, int64_t(width_) - 1);
+    if (x0 <= x1) row(y, x0, x1);
+  }
+  return true;
+}
+
+void disc_layer::note_value(pixel_t value) {
+  if (values_.size() <= kMaxValues && std::find(values_.begin(), values_.end(), value) == values_.end())
+    values_.push_back(value);
+}
+
 void disc_layer::put_under(std::span<const map_canvas::disc_dot> discs, cover kind) {
-  std::vector<int32_t> scratch;
+  // The last disc drawn lies on top: taken first, each earlier one fills only what is left.
+  put(discs.rbegin(), discs.rend(), kind, kind);
+}
+
+void disc_layer::put_over(std::span<const map_canvas::disc_dot> discs, cover kind) {
+  put(discs.begin(), discs.end(), kind, uint8_t(kind + 1));
+}
+
+template <typename It>
+void disc_layer::put(It first, It last, cover kind, uint8_t below) {
   pixel_t last_value = 0;
   bool any_value = false;
-  // The last disc drawn lies on top: taken first, each earlier one fills only what is left.
-  for (auto it = discs.rbegin(); it != discs.rend(); ++it) {
+  for (It it = first; it != last; ++it) {
     const map_canvas::disc_dot& d = *it;
-    if (d.r < 0) continue;
-    const int64_t lo = std::max<int64_t>(int64_t(d.y) - d.r, 0);
-    const int64_t hi = std::min<int64_t>(int64_t(d.y) + d.r, int64_t(height_) - 1);
-    if (lo > hi || int64_t(d.x) + d.r < 0 || int64_t(d.x) - d.r >= width_) continue;
-    const int32_t* spans;
-    if (d.r < kKeptRadii) {
-      if (spans_.size() <= size_t(d.r)) spans_.resize(size_t(d.r) + 1);
-      std::vector<int32_t>& kept = spans_[size_t(d.r)];
-      if (kept.empty()) disc_half_widths(d.r, kept);
-      spans = kept.data();
-    } else {
-      disc_half_widths(d.r, scratch);
-      spans = scratch.data();
-    }
-    if (!any_value || d.pixel != last_value) {
-      any_value = true;
-      last_value = d.pixel;
-      if (values_.size() <= kMaxValues && std::find(values_.begin(), values_.end(), d.pixel) == values_.end())
-        values_.push_back(d.pixel);
-    }
-    for (int64_t row = lo; row <= hi; ++row) {
-      const int64_t j = row - d.y;
-      const int64_t w = spans[j < 0 ? -j : j];
-      const int64_t x0 = std::max<int64_t>(int64_t(d.x) - w, 0);
-      const int64_t x1 = std::min<int64_t>(int64_t(d.x) + w, int64_t(width_) - 1);
-      if (x0 > x1) continue;
+    const bool inside = each_row(d, [&](int64_t row, int64_t x0, int64_t x1) {
       const size_t base = size_t(row) * size_t(width_);
       pixel_t* p = pixels_.data() + base;
       uint8_t* c = cover_.data() + base;
       for (int64_t x = x0; x <= x1; ++x)
-        if (c[x] < kind) c[x] = kind, p[x] = d.pixel;
+        if (c[x] < below) c[x] = kind, p[x] = d.pixel;
       int32_t& f = first_[size_t(row)];
       int32_t& l = last_[size_t(row)];
       f = std::min(f, int32_t(x0));
       l = std::max(l, int32_t(x1));
+    });
+    if (inside && (!any_value || d.pixel != last_value)) {
+      any_value = true;
+      last_value = d.pixel;
+      note_value(d.pixel);
     }
+  }
+}
+
+void disc_layer::draw_halos_under_discs(tbmp_buf& buf, std::span<const map_canvas::disc_dot> halos) {
+  if (buf.width() != width_ || buf.height() != height_) return;
+  for (const map_canvas::disc_dot& d : halos) {
+    const bool plain =
+        buf.writes_plainly(int64_t(d.x) - d.r, int64_t(d.y) - d.r, int64_t(d.x) + d.r, int64_t(d.y) + d.r, d.pixel);
+    each_row(d, [&](int64_t row, int64_t x0, int64_t x1) {
+      const uint8_t* c = cover_.data() + size_t(row) * size_t(width_);
+      pixel_t* p = buf.row_pixels(int(row));
+      for (int64_t x = x0; x <= x1; ++x) {
+        if (c[x] == kDisc) continue;
+        if (plain)
+          p[x] = d.pixel;
+        else
+          buf.plot(int(x), int(row), d.pixel);
+      }
+    });
   }
 }
 

@@ -7,7 +7,8 @@
 // within each kind a later disc covers an earlier one. New discs go under what the layer
 // already holds (the pass draws its newest first), so a pixel is written only where the
 // layer holds nothing of the same kind or above; the layer then holds the pixels the pass
-// would have left drawing all of them one after the other.
+// would have left drawing all of them one after the other. Older discs, met later in the
+// pass, go over what it holds instead, but a halo still never over a disc.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,12 @@ class disc_layer {
   // The discs in the order a pass draws them one over the other, each under everything the
   // layer holds: inside the layer's size only.
   void put_under(std::span<const map_canvas::disc_dot> discs, cover kind);
+  // The discs in pass order over everything the layer holds of their kind and below.
+  void put_over(std::span<const map_canvas::disc_dot> discs, cover kind);
+  // Discs drawn later in the pass than the layer's, written straight into the buffer (of the
+  // layer's size) after the layer went onto it: halos go under the layer's discs, so a pixel
+  // one of them covers is left alone. Through the buffer's clip and fade where it has them.
+  void draw_halos_under_discs(tbmp_buf& buf, std::span<const map_canvas::disc_dot> halos);
   // Every pixel the layer covers, written into the buffer (of the layer's size).
   void draw_onto(tbmp_buf& buf) const;
   // Whether the buffer would take every pixel value the layer holds unchanged over the
@@ -49,6 +56,19 @@ class disc_layer {
   // The pixel values put in, each once.
   std::vector<pixel_t> values_;
   std::vector<std::vector<int32_t>> spans_;  // by radius, measured on first use
+  std::vector<int32_t> scratch_;             // the half-widths of a larger radius
+
+  // The rows' half-widths of the radius.
+  const int32_t* spans_of(int r);
+  // The disc's rows inside the layer as (row, first column, last column); false when it has
+  // none.
+  template <typename Row>
+  bool each_row(const map_canvas::disc_dot& d, Row&& row);
+  void note_value(pixel_t value);
+  // The discs from first to last, each over what came before it, onto the pixels whose
+  // cover is below the mark.
+  template <typename It>
+  void put(It first, It last, cover kind, uint8_t below);
 };
 
 }  // namespace vz

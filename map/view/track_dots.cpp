@@ -24,6 +24,12 @@ constexpr double kLabelDropPx = 0.08 * 128;
 constexpr uint32_t kPrefetchSteps = 12;
 // The most heights a layer of dots is kept for (each is asked of the floors every frame).
 constexpr size_t kLayerMaxHeights = 64;
+// Seconds of dots the next layer leaves out of the kept one's stretch, and the time it has
+// to be drawn in; the frame time assumed while the clock stands; the fewest dots a frame
+// draws into it.
+constexpr double kLayerBand = 1.0;
+constexpr double kLayerFrameGuess = 0.01;
+constexpr size_t kLayerMinSlice = 256;
 
 // Bumped by note_dots_changed_in_place: a layer drawn before it shows dots as they were.
 std::atomic<uint64_t> dots_edited_in_place{0};
@@ -68,8 +74,8 @@ track_dot* tdrawitem_dotted_path::add_dot(uint8_t source, const tvector_3d& posi
     if (records_[after].expires <= now || records_.size() - free_.size() >= max_dots_) {
       at = after;
       host_.forget_dot(records_[at].source, &records_[at]);
-      // A dot that was live when the layer was last drawn may be in it.
-      if (records_[at].expires > layer_drawn_at_) layer_valid_ = false;
+      // The oldest record is in the layer once the layer's stretch reaches the ring's end.
+      if (layer_added_ + layer_span_ >= ring_count()) layer_valid_ = false;
     }
   }
   if (at == kNone) at = link_new_record();
@@ -424,8 +430,8 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
   // The heights the floors were asked about in this frame, with their answers.
   std::vector<std::pair<int32_t, bool>> heights;
   // Whether the layer of the last frames still shows every dot it holds as this frame
-  // would: then only the dots added since are walked.
-  bool extend = layer_usable && layer_valid_ && view == layer_view_ && now < layer_until_ &&
+  // would: then only the dots added since and the old end after the layer are walked.
+  bool extend = layer_usable && layer_valid_ && view == layer_view_ &&
                 layer_edits_ == dots_edited_in_place.load(std::memory_order_relaxed) &&
                 layer_.buffer_takes_plainly(canvas.buf);
   if (extend) {
@@ -438,25 +444,132 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
       if (host_.z_visible(z_mm) != on) extend = false;
     if (extend) heights = layer_heights_;
   }
-  // One walk from the newest dot back collects what is drawn; the halos go down first,
-  // then the dots over them. It tells whether what it drew may be kept, and until when.
-  bool keepable = true, cut_short = false;
-  double until = std::numeric_limits<double>::infinity();
-  auto walk = [&](size_t steps) {
+  // What one walk over a stretch of the ring met: its steps before a dot that ends the draw,
+  // and the stretch at its start whose dots may be kept, each keeping its look until a
+  // clock the walk was given at least (its steps, its halos and discs in the batches, the
+  // heights it asked about, its oldest record and the clock its looks hold until).
+  struct stretch {
+    size_t steps = 0;
+    bool cut = false;
+    uint32_t next = kNone;  // the record after the last one walked
+    size_t steady_steps = 0, steady_halos = 0, steady_discs = 0, steady_heights = 0;
+    uint32_t steady_oldest = kNone;
+    double steady_until = std::numeric_limits<double>::infinity();
+  };
+  // One dot into the batches: false when it ends the draw. keep goes false when the dot's
+  // look may change from frame to frame; hold is the clock its look holds until.
+  auto take = [&](track_dot& d, int32_t& last_z_mm, double& last_z, bool& last_z_shown, bool& keep,
+                  double& hold) -> bool {
+    if (d.expires <= now) return false;
+    // From here on the dot fades out, and then ends the walk.
+    hold = d.expires - 2;
+    double a = 1;
+    if (fade_by_age && timeout > 0) {
+      if (d.created < window_start) return false;
+      hold = std::min(hold, d.created + timeout - 2);
+      const double s = d.created - window_start;
+      if (s < 2) a = s / 2;
+    }
+    const double e = d.expires - now;
+    if (e < 2) a = std::min(a, e / 2);
+    if (d.fade_in > 0) {
+      const double t = now - d.created;
+      if (t < d.fade_in)
+        a = std::min(a, t / d.fade_in);
+      else
+        d.fade_in = 0;
+    }
+    if (d.kind == kDotRemoved) return true;
+    if (d.animation_end != 0 && d.animation_end < now) {
+      d.animation_end = 0;
+      d.position = d.target;
+    }
+    tvector_3d p = d.position;
+    if (d.animation_end != 0) {
+      const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
+      p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
+    }
+    if (!(d.flags & kDotAlwaysShown)) {
+      int8_t& s = shown[d.source];
+      if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
+      if (!s) return true;
+      bool visible = true;
+      if ((d.flags & kDotInertialLayer) && inertial_hidden) visible = false;
+      if ((d.flags & kDotUltrasoundLayer) && ultrasound_hidden) visible = false;
+      // A hidden ultrasound dot comes back while the device's inertial track is missing.
+      if (!visible && (d.flags & kDotUltrasoundLayer) && g.layers_us_fallback) {
+        // The live tracks decide from frame to frame.
+        keep = false;
+        if (g.us_fallback_stamp) {
+          visible = d.flags & kDotFallbackStamp;
+        } else {
+          int8_t& f = fallback[d.source];
+          if (f < 0)
+            f = (g.us_fallback_no_rhu ? track_silent(d.source, tick) : !host_.track_fix_fresh(d.source)) ? 1 : 0;
+          visible = f != 0;
+        }
+      }
+      if (g.post_head_imu_dots && postproc_check && (d.flags & kDotInertialLayer) &&
+          (!(d.flags & kDotRestored) || g.fusion_restored_as_real) && d.fix_time != 0) {
+        keep = false;
+        postproc_entry& pe = postproc[d.source];
+        if (pe.known < 0)
+          pe.known = postproc_on && g.rhu_layers_view == 1 && host_.post_processed_track(d.source, pe.newest) ? 1 : 0;
+        if (pe.known)
+          visible = d.fix_time > pe.newest || (g.erase_only_covered && !host_.fix_buffer_covers(d.source, d.fix_time));
+        else
+          visible = g.erase_only_covered && postproc_on;
+      }
+      if (!visible) return true;
+    }
+    // Tracks keep their height for long stretches: the floors are asked once per height.
+    if (p.z != last_z) {
+      last_z = p.z;
+      const int32_t z_mm = int32_t(std::lround(p.z * 1000));
+      if (z_mm != last_z_mm) {
+        last_z_mm = z_mm;
+        last_z_shown = host_.z_visible(z_mm);
+        if (std::none_of(heights.begin(), heights.end(), [&](const auto& h) { return h.first == z_mm; })) {
+          if (heights.size() < kLayerMaxHeights) heights.push_back({z_mm, last_z_shown});
+          else keep = false;
+        }
+      }
+    }
+    if (!last_z_shown) return true;
+    color_t colour = d.colour;
+    if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
+    float radius = d.size > 0 ? d.size : float(r);  // metres
+    if (d.kind == kDotSmall) radius *= float(kSmallScale);
+    const pixel_point px = project(p);
+    const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
+    // A fading or moving dot looks different in the next frame; a label is text.
+    if (a < 1 || d.animation_end != 0 || label) keep = false;
+    if (discs) {
+      if (low_contrast(colour))
+        halo_batch_.push_back({px.x, px.y, canvas.pixels_of(radius * kHaloScale), halo_pixel(colour)});
+      disc_batch_.push_back({px.x, px.y, canvas.pixels_of(radius), color_to_dib(colour)});
+      if (label) labels_.push_back({disc_batch_.size(), d.label, p});
+      return true;
+    }
+    shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
+    return true;
+  };
+  // A walk from the record back over up to the steps collects what is drawn, in the order
+  // the pass draws it: the halos go down first, then the dots over them.
+  walked_ = 0;
+  auto walk = [&](uint32_t from, size_t steps, double hold_until) {
     halo_batch_.clear();
     disc_batch_.clear();
     labels_.clear();
     shown_dots_.clear();
-    keepable = true;
-    cut_short = false;
-    until = std::numeric_limits<double>::infinity();
+    stretch st;
+    bool steady = true;
     int32_t last_z_mm = INT32_MIN;
     double last_z = std::numeric_limits<double>::quiet_NaN();
     bool last_z_shown = true;
-    uint32_t at = newest_;
+    uint32_t at = from;
     const size_t count = records_.size();
-    walked_ = 0;
-    for (size_t n = 0; n < steps; ++n, at = records_[at].prev, walked_ = n) {
+    for (size_t n = 0; n < steps; ++n, at = records_[at].prev) {
       // Each step waits for the record's link; records are mostly linked in index order, so
       // the ones a few steps back are fetched ahead while this one is read.
       if (count > kPrefetchSteps) {
@@ -465,158 +578,183 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
         __builtin_prefetch(bytes);
         __builtin_prefetch(bytes + 64);
       }
-      track_dot& d = records_[at];
-      if (d.expires <= now) {
-        cut_short = true;
+      const size_t halos = halo_batch_.size(), dots = disc_batch_.size(), asked = heights.size();
+      bool keep = true;
+      double hold = 0;
+      if (!take(records_[at], last_z_mm, last_z, last_z_shown, keep, hold)) {
+        st.cut = true;
+        st.next = at;
         break;
       }
-      // From here on the dot fades out, and then ends the walk.
-      until = std::min(until, d.expires - 2);
-      double a = 1;
-      if (fade_by_age && timeout > 0) {
-        if (d.created < window_start) {
-          cut_short = true;
-          break;
-        }
-        until = std::min(until, d.created + timeout - 2);
-        const double s = d.created - window_start;
-        if (s < 2) a = s / 2;
+      if (steady && (!keep || hold < hold_until)) {
+        steady = false;
+        st.steady_steps = n;
+        st.steady_halos = halos;
+        st.steady_discs = dots;
+        st.steady_heights = asked;
       }
-      const double e = d.expires - now;
-      if (e < 2) a = std::min(a, e / 2);
-      if (d.fade_in > 0) {
-        const double t = now - d.created;
-        if (t < d.fade_in)
-          a = std::min(a, t / d.fade_in);
-        else
-          d.fade_in = 0;
+      if (steady) {
+        st.steady_until = std::min(st.steady_until, hold);
+        st.steady_oldest = at;
       }
-      if (d.kind == kDotRemoved) continue;
-      if (d.animation_end != 0 && d.animation_end < now) {
-        d.animation_end = 0;
-        d.position = d.target;
-      }
-      tvector_3d p = d.position;
-      if (d.animation_end != 0) {
-        const double f = d.animation_time > 0 ? (d.animation_end - now) / d.animation_time : 0;
-        p = vector_3d_add(vector_3d_scale(d.target, 1 - f), vector_3d_scale(d.position, f));
-      }
-      if (!(d.flags & kDotAlwaysShown)) {
-        int8_t& s = shown[d.source];
-        if (s < 0) s = host_.track_shown(d.source) ? 1 : 0;
-        if (!s) continue;
-        bool visible = true;
-        if ((d.flags & kDotInertialLayer) && inertial_hidden) visible = false;
-        if ((d.flags & kDotUltrasoundLayer) && ultrasound_hidden) visible = false;
-        // A hidden ultrasound dot comes back while the device's inertial track is missing.
-        if (!visible && (d.flags & kDotUltrasoundLayer) && g.layers_us_fallback) {
-          // The live tracks decide from frame to frame.
-          keepable = false;
-          if (g.us_fallback_stamp) {
-            visible = d.flags & kDotFallbackStamp;
-          } else {
-            int8_t& f = fallback[d.source];
-            if (f < 0)
-              f = (g.us_fallback_no_rhu ? track_silent(d.source, tick) : !host_.track_fix_fresh(d.source)) ? 1 : 0;
-            visible = f != 0;
-          }
-        }
-        if (g.post_head_imu_dots && postproc_check && (d.flags & kDotInertialLayer) &&
-            (!(d.flags & kDotRestored) || g.fusion_restored_as_real) && d.fix_time != 0) {
-          keepable = false;
-          postproc_entry& pe = postproc[d.source];
-          if (pe.known < 0)
-            pe.known =
-                postproc_on && g.rhu_layers_view == 1 && host_.post_processed_track(d.source, pe.newest) ? 1 : 0;
-          if (pe.known)
-            visible = d.fix_time > pe.newest || (g.erase_only_covered && !host_.fix_buffer_covers(d.source, d.fix_time));
-          else
-            visible = g.erase_only_covered && postproc_on;
-        }
-        if (!visible) continue;
-      }
-      // Tracks keep their height for long stretches: the floors are asked once per height.
-      if (p.z != last_z) {
-        last_z = p.z;
-        const int32_t z_mm = int32_t(std::lround(p.z * 1000));
-        if (z_mm != last_z_mm) {
-          last_z_mm = z_mm;
-          last_z_shown = host_.z_visible(z_mm);
-          if (std::none_of(heights.begin(), heights.end(), [&](const auto& h) { return h.first == z_mm; })) {
-            if (heights.size() < kLayerMaxHeights) heights.push_back({z_mm, last_z_shown});
-            else keepable = false;
-          }
-        }
-      }
-      if (!last_z_shown) continue;
-      color_t colour = d.colour;
-      if (a < 1) colour = color_blend(colour, background, float(std::max(a, 0.0)));
-      float radius = d.size > 0 ? d.size : float(r);  // metres
-      if (d.kind == kDotSmall) radius *= float(kSmallScale);
-      const pixel_point px = project(p);
-      const bool label = d.label != -1 && !(d.flags & kDotNoLabel);
-      // A fading or moving dot looks different in the next frame; a label is text.
-      if (a < 1 || d.animation_end != 0 || label) keepable = false;
-      if (discs) {
-        if (low_contrast(colour))
-          halo_batch_.push_back({px.x, px.y, canvas.pixels_of(radius * kHaloScale), halo_pixel(colour)});
-        disc_batch_.push_back({px.x, px.y, canvas.pixels_of(radius), color_to_dib(colour)});
-        if (label) labels_.push_back({disc_batch_.size(), d.label, p});
-        continue;
-      }
-      shown_dots_.push_back({px.x, px.y, radius, colour, dot_mode && low_contrast(colour), label ? d.label : -1, p});
+      st.steps = n + 1;
+      st.next = records_[at].prev;
     }
+    if (steady) {
+      st.steady_steps = st.steps;
+      st.steady_halos = halo_batch_.size();
+      st.steady_discs = disc_batch_.size();
+      st.steady_heights = heights.size();
+    }
+    walked_ += st.steps;
+    return st;
   };
-  // The layer takes the walk's discs under what it holds and goes onto the frame.
-  auto into_layer = [&]() {
-    layer_.put_under(halo_batch_, disc_layer::kHalo);
-    layer_.put_under(disc_batch_, disc_layer::kDisc);
-    if (!layer_.buffer_takes_plainly(canvas.buf)) return false;
-    layer_.draw_onto(canvas.buf);
-    layer_valid_ = true;
-    layer_drawn_at_ = now;
-    layer_view_ = view;
-    layer_added_ = 0;
-    layer_until_ = std::min(layer_until_, until);
-    layer_heights_ = heights;
-    layer_sources_.clear();
-    for (size_t s = 0; s < shown.size(); ++s)
-      if (shown[s] >= 0) layer_sources_.push_back({uint8_t(s), shown[s] != 0});
-    return true;
-  };
-  if (extend) {
-    walk(std::min(layer_added_, records_.size()));
-    last_view_ = view;
-    if (keepable && !cut_short && into_layer()) return;
-    heights.clear();
-  }
-  layer_valid_ = false;
-  walk(records_.size());
-  // A layer is started on the second frame of one view, not while the view moves.
-  const bool start_layer = layer_usable && keepable && view == last_view_ &&
-                           halo_batch_.size() + disc_batch_.size() >= kLayerMinDots;
-  last_view_ = view;
-  if (start_layer) {
-    layer_.reset(canvas.buf.width(), canvas.buf.height());
-    layer_until_ = std::numeric_limits<double>::infinity();
-    layer_edits_ = dots_edited_in_place.load(std::memory_order_relaxed);
-    if (into_layer()) return;
-    layer_valid_ = false;
-  }
   auto draw_label = [&](int32_t label, const tvector_3d& world) {
     canvas.text_at_aligned({world.x, world.y - kLabelDropPx / scale, world.z}, std::to_string(label), 0, 0, 0, 1);
   };
-  if (discs) {
-    canvas.fill_discs(halo_batch_);
-    // A label goes down once the discs before it are, so that later discs still cover it.
+  // The discs of the batches from the ones given on, as the pass draws them; a label goes
+  // down once the discs before it are, so that later discs still cover it. Over a layer,
+  // the halos go under its discs.
+  auto draw_discs = [&](size_t halos_from, size_t discs_from, bool over_layer) {
+    const auto halos = std::span<const map_canvas::disc_dot>(halo_batch_).subspan(halos_from);
+    if (over_layer)
+      layer_.draw_halos_under_discs(canvas.buf, halos);
+    else
+      canvas.fill_discs(halos);
     const std::span<const map_canvas::disc_dot> all(disc_batch_);
-    size_t from = 0;
+    size_t from = discs_from;
     for (const label_at& l : labels_) {
+      if (l.after < from) continue;
       canvas.fill_discs(all.subspan(from, l.after - from));
       from = l.after;
       draw_label(l.label, l.world);
     }
     canvas.fill_discs(all.subspan(from));
+  };
+  // The old end after the layer's stretch, drawn over the layer as every frame must.
+  auto draw_old_end = [&]() {
+    const size_t ring = ring_count(), kept = layer_added_ + layer_span_;
+    if (kept >= ring || layer_oldest_ == kNone) return;
+    const size_t asked = heights.size();
+    walk(records_[layer_oldest_].prev, ring - kept, std::numeric_limits<double>::infinity());
+    heights.resize(asked);
+    draw_discs(0, 0, true);
+  };
+  // The next layer takes up to the steps more of the kept stretch, each older than all it
+  // holds; it is done at the first dot whose look changes before its target.
+  auto grow_next = [&](size_t steps) {
+    const size_t left = layer_span_ - std::min(layer_span_, next_.added + next_.taken);
+    const size_t asked = heights.size();
+    const stretch st = walk(next_.cursor, std::min(steps, left), next_.target);
+    heights.resize(asked);
+    next_.layer.put_over(std::span<const map_canvas::disc_dot>(halo_batch_).first(st.steady_halos), disc_layer::kHalo);
+    next_.layer.put_over(std::span<const map_canvas::disc_dot>(disc_batch_).first(st.steady_discs), disc_layer::kDisc);
+    next_.discs += st.steady_halos + st.steady_discs;
+    next_.taken += st.steady_steps;
+    if (st.steady_steps > 0) next_.oldest = st.steady_oldest;
+    next_.until = std::min(next_.until, st.steady_until);
+    next_.cursor = st.next;
+    if (st.steady_steps < st.steps || st.cut || st.steps >= left) next_.building = false, next_.done = true;
+  };
+  // The kept layer's oldest dots begin to change: the next layer, finished if need be,
+  // takes over, and the dots it left out join the old end.
+  auto take_next = [&]() {
+    if (!next_.building && !next_.done) return false;
+    if (next_.building) grow_next(SIZE_MAX);
+    next_.done = false;
+    if (next_.discs < kLayerMinDots || !(next_.until > now)) return false;
+    std::swap(layer_, next_.layer);
+    layer_until_ = next_.until;
+    layer_span_ = next_.added + next_.taken;
+    layer_oldest_ = next_.oldest;
+    return layer_.buffer_takes_plainly(canvas.buf);
+  };
+  // The devices the layer's dots were drawn for, as asked in this frame.
+  auto note_sources = [&]() {
+    layer_sources_.clear();
+    for (size_t s = 0; s < shown.size(); ++s)
+      if (shown[s] >= 0) layer_sources_.push_back({uint8_t(s), shown[s] != 0});
+  };
+  if (extend && now >= layer_until_) extend = take_next();
+  if (extend) {
+    // The dots added since the last frame: each must keep its look, and they go under the
+    // layer and the next one.
+    const size_t added = std::min(layer_added_, ring_count());
+    const stretch st = walk(newest_, added, now);
+    if (st.steady_steps == added && !st.cut) {
+      layer_.put_under(halo_batch_, disc_layer::kHalo);
+      layer_.put_under(disc_batch_, disc_layer::kDisc);
+      if (next_.building || next_.done) {
+        next_.layer.put_under(halo_batch_, disc_layer::kHalo);
+        next_.layer.put_under(disc_batch_, disc_layer::kDisc);
+        next_.added += added;
+        next_.discs += halo_batch_.size() + disc_batch_.size();
+        next_.until = std::min(next_.until, st.steady_until);
+      }
+      layer_until_ = std::min(layer_until_, st.steady_until);
+      layer_span_ += added;
+      layer_added_ = 0;
+      if (layer_.buffer_takes_plainly(canvas.buf)) {
+        layer_.draw_onto(canvas.buf);
+        draw_old_end();
+        // The next layer is started a band's time before the kept one's looks end, and
+        // takes a share of the stretch per frame to be done by then.
+        if (!next_.building && !next_.done && layer_until_ - now <= kLayerBand) {
+          next_.layer.reset(canvas.buf.width(), canvas.buf.height());
+          next_.building = true;
+          next_.cursor = newest_;
+          next_.oldest = kNone;
+          next_.taken = next_.added = next_.discs = 0;
+          next_.target = layer_until_ + kLayerBand;
+          next_.until = std::numeric_limits<double>::infinity();
+        }
+        if (next_.building) {
+          const double frame = now > layer_drawn_at_ ? now - layer_drawn_at_ : kLayerFrameGuess;
+          const double frames_left = std::max(1.0, std::floor((layer_until_ - now) / frame));
+          const size_t left = layer_span_ - std::min(layer_span_, next_.added + next_.taken);
+          grow_next(std::max<size_t>(kLayerMinSlice, size_t(std::ceil(double(left) / frames_left))));
+        }
+        layer_drawn_at_ = now;
+        layer_heights_ = heights;
+        note_sources();
+        last_view_ = view;
+        return;
+      }
+    }
+  }
+  heights.clear();
+  walked_ = 0;
+  layer_valid_ = false;
+  next_.building = next_.done = false;
+  // The whole track: a layer keeps the stretch from the newest dot back whose looks hold
+  // for two bands' time at least, and the old end after it is drawn over the layer.
+  const stretch st = walk(newest_, ring_count(), now + 2 * kLayerBand);
+  // A layer is started on the second frame of one view, not while the view moves.
+  const bool start_layer =
+      layer_usable && view == last_view_ && st.steady_halos + st.steady_discs >= kLayerMinDots;
+  last_view_ = view;
+  if (start_layer) {
+    layer_.reset(canvas.buf.width(), canvas.buf.height());
+    layer_.put_under(std::span<const map_canvas::disc_dot>(halo_batch_).first(st.steady_halos), disc_layer::kHalo);
+    layer_.put_under(std::span<const map_canvas::disc_dot>(disc_batch_).first(st.steady_discs), disc_layer::kDisc);
+    if (layer_.buffer_takes_plainly(canvas.buf)) {
+      layer_.draw_onto(canvas.buf);
+      draw_discs(st.steady_halos, st.steady_discs, true);
+      layer_valid_ = true;
+      layer_view_ = view;
+      layer_edits_ = dots_edited_in_place.load(std::memory_order_relaxed);
+      layer_added_ = 0;
+      layer_span_ = st.steady_steps;
+      layer_oldest_ = st.steady_oldest;
+      layer_until_ = st.steady_until;
+      layer_drawn_at_ = now;
+      layer_heights_.assign(heights.begin(), heights.begin() + ptrdiff_t(st.steady_heights));
+      note_sources();
+      return;
+    }
+  }
+  if (discs) {
+    draw_discs(0, 0, false);
     return;
   }
   for (const shown_dot& s : shown_dots_)

@@ -159,8 +159,9 @@ class tdrawitem_dotted_path : public tdrawitem {
   // The dot added last, or none.
   const track_dot* newest_dot();
   size_t max_dots() const { return max_dots_; }
-  // The dots the last frame walked: all of the track's live ones, or only those added since
-  // the frame before when it drew from its kept layer.
+  // The dots the last frame walked: all of the track's live ones, or, when it drew from its
+  // kept layer, those added since the frame before, the old end whose look changes from
+  // frame to frame, and a share of the next layer's dots.
   size_t dots_walked_last_frame() const { return walked_; }
 
   bool visible_flag = true;
@@ -172,8 +173,9 @@ class tdrawitem_dotted_path : public tdrawitem {
   // Milliseconds of the restored-dot search window.
   int32_t fill_max_gap_ms = 500, fill_wait_ms = 18;
   // A large track keeps the discs drawn in a layer of their own while only new dots come
-  // and nothing else changes (view, settings, filters, clock past a fade), and draws only
-  // the new ones into it; off, every frame draws every dot.
+  // and nothing else changes (view, settings, filters), and draws only the new ones into it;
+  // the old end of the track, whose dots fade out, is drawn over it in every frame. Off,
+  // every frame draws every dot.
   bool reuse_drawn_dots = true;
   // The fewest discs a frame keeps in the layer: below, drawing them costs less than
   // copying the layer onto the frame.
@@ -221,8 +223,10 @@ class tdrawitem_dotted_path : public tdrawitem {
   };
   std::vector<shown_dot> shown_dots_;
 
-  // The layer of discs of the last frames and what it was drawn for. The track may only have
-  // grown since: layer_added_ dots, the newest ones, are not in it yet.
+  // The layer of discs of the last frames and what it was drawn for. It holds a stretch of
+  // the ring from the newest dot back, layer_span_ steps long and ending at layer_oldest_;
+  // the track may only have grown since: layer_added_ dots, the newest ones, are not in it
+  // yet. The older dots after the stretch are walked and drawn over it in every frame.
   struct layer_view {
     double scale = 0, offset_x = 0, offset_y = 0, y_factor = 0, radius = 0, timeout = 0;
     color_t background = 0;
@@ -235,9 +239,26 @@ class tdrawitem_dotted_path : public tdrawitem {
   bool layer_valid_ = false;
   layer_view layer_view_;
   size_t layer_added_ = 0;
+  size_t layer_span_ = 0;
+  uint32_t layer_oldest_ = kNone;
   // The path clock from which a dot in the layer would look different (a fade begins, a dot
   // expires or leaves the track window).
   double layer_until_ = 0;
+  // The layer that takes over when the kept one's oldest dots begin to fade: the same
+  // stretch less its oldest second of dots, drawn a share per frame from the newest dot
+  // back while the kept one is shown, and given the new dots as the kept one is.
+  struct next_layer {
+    disc_layer layer;
+    bool building = false, done = false;
+    uint32_t cursor = kNone;  // the next record to take
+    uint32_t oldest = kNone;  // the oldest record taken
+    size_t taken = 0;          // ring steps taken from the cursor's start
+    size_t added = 0;          // new dots put under it since it started
+    size_t discs = 0;          // halos and discs it holds
+    double target = 0;         // it takes dots whose look holds at least until then
+    double until = 0;
+  };
+  next_layer next_;
   double layer_drawn_at_ = 0;  // the path clock of the layer's last frame
   uint64_t layer_edits_ = 0;  // note_dots_changed_in_place's count when it was drawn
   // The answers of the host its dots were drawn with: per source shown, per height visible.
@@ -257,6 +278,8 @@ class tdrawitem_dotted_path : public tdrawitem {
   bool stamp_pass_locked(uint8_t address, uint64_t tick);
   // A new record linked in after the newest (or the first of an empty ring).
   uint32_t link_new_record();
+  // The records linked in the ring.
+  size_t ring_count() const { return records_.size() - free_.size(); }
   template <typename F>
   void each_dot(F&& f) {
     for (auto& d : records_)

@@ -230,6 +230,20 @@ TEST_F(TrackDots, RemovedFlaggedDotsLeaveTheRingAndTheirRecordsAreTakenAgain) {
   EXPECT_EQ(path.record_count(), 3u);
 }
 
+// The newest dots are drawn first and the older ones over them; a record freed from the ring
+// must not bring the newest round again.
+TEST_F(TrackDots, AfterAFlaggedDotLeavesTheOlderOfTwoCoveringDotsStaysOnTop) {
+  track_dot* older = path.add_dot(1, {0, 0, 0}, 0xC00000, 999, vz::kDotNormal, -1, 0, 0, 0, 0);
+  add(1, 0.5, 999, vz::kDotRestored);
+  track_dot* newer = path.add_dot(1, {0, 0, 0}, 0x0000C0, 999, vz::kDotNormal, -1, 0, 0, 0, 0);
+  path.remove_flagged_dots(vz::kDotRestored);
+  ASSERT_NE(older->colour, newer->colour);
+  buf.fill(200, 200, kWhite);
+  vz::map_canvas canvas(buf, t, 200, 200);
+  path.draw(canvas, 0);
+  EXPECT_EQ(buf.get_pixel(100, 100), vz::color_to_dib(older->colour));
+}
+
 TEST_F(TrackDots, DotsOffTheShownFloorsAreNotDrawn) {
   add(1, 0, 10);
   host.floor_shown = false;
@@ -367,11 +381,12 @@ struct layer_host : vz::track_dot_host {
 struct layer_pair {
   static constexpr int kW = 320, kH = 240;
   layer_host host;
-  tdrawitem_dotted_path kept{nullptr, host}, fresh{nullptr, host};
+  tdrawitem_dotted_path kept, fresh;
   vz::taffine_transform_screen t;
   vz::tbmp_buf kept_buf{kW, kH}, fresh_buf{kW, kH};
   std::mt19937 rng{11};
-  layer_pair() {
+  explicit layer_pair(size_t ring = tdrawitem_dotted_path::kDefaultMaxDots)
+      : kept(nullptr, host, ring), fresh(nullptr, host, ring) {
     fresh.reuse_drawn_dots = false;
     t.set_scale(100);
     t.set_offset({-kW / 2.0, kH / 2.0, 0});
@@ -480,6 +495,87 @@ TEST(TrackDotLayer, KeepsThePixelsOfAFullDrawWhileDotsComeAndTheViewChanges) {
       EXPECT_GT(f.kept.dots_walked_last_frame(), 2000u) << s.name << ": nothing kept";
     else
       EXPECT_EQ(f.kept.dots_walked_last_frame(), size_t(s.walked_third)) << s.name << ": the third frame";
+  }
+}
+
+// A live track: a few dots come in every 10 ms frame while the track window fades out its
+// oldest 2 s and drops what is older, so the kept layer's oldest dots keep passing into the
+// fading end and the next layer takes over. Every frame's pixels equal a full draw's.
+TEST(TrackDotLayer, KeepsThePixelsOfAFullDrawWhileTheTrackWindowFadesOutItsOldEnd) {
+  testsupport::qt_gui_app();
+  vz::set_global_params_defaults();
+  constexpr double kFrame = 0.01;
+  constexpr int kPerFrame = 4, kFrames = 500;
+  struct row {
+    const char* name;
+    vz::color_t background;
+    // What happens before the frame of the number.
+    std::function<void(layer_pair&, int)> event;
+    // The fewest frames that walk under half of the live dots.
+    int least_kept_frames;
+    size_t ring = tdrawitem_dotted_path::kDefaultMaxDots;
+  } rows[] = {
+      {"a white background: the fading dots take halos", 0xFFFFFF, nullptr, kFrames - 5},
+      {"a dark background", 0x101010, nullptr, kFrames - 5},
+      {"bright dots on white: halos from the start",
+       0xFFFFFF,
+       [](layer_pair& p, int frame) {
+         if (frame % 2 == 0) p.add(2, 999, -1, 0x00FFFF);
+       },
+       kFrames - 5},
+      {"a device hidden and shown again",
+       0xFFFFFF,
+       [](layer_pair& p, int frame) {
+         if (frame == 150) p.host.hidden = {2};
+         if (frame == 260) p.host.hidden.clear();
+       },
+       kFrames - 10},
+      {"the clock stands for a while",
+       0xFFFFFF,
+       [](layer_pair& p, int frame) {
+         if (frame >= 200 && frame < 280) p.host.now -= kFrame;
+       },
+       kFrames - 5},
+      {"the clock jumps on past the next layer's time",
+       0xFFFFFF,
+       [](layer_pair& p, int frame) {
+         if (frame == 120 || frame == 300) p.host.now += 1.7;
+       },
+       kFrames - 10},
+      // Labels are drawn between the discs: what is older than a labelled dot is drawn
+      // dot by dot in every frame.
+      {"a labelled dot in the track",
+       0xFFFFFF,
+       [](layer_pair& p, int frame) {
+         if (frame == 100) p.add(1, 999, 7);
+       },
+       0},
+      // The ring holds fewer dots than the window: each new dot takes the record of the
+      // oldest, which the layer holds.
+      {"a ring smaller than the window", 0xFFFFFF, nullptr, 0, 3000},
+  };
+  for (const row& r : rows) {
+    layer_pair f(r.ring);
+    f.host.background = r.background;
+    f.host.timeout = 14;
+    // Dots large enough for their halos to reach past them.
+    f.kept.toolbar_dot_size = f.fresh.toolbar_dot_size = 0.08;
+    // The window's 14 s of track, its oldest dots about to leave.
+    for (int i = 0; i < 1395; ++i) {
+      f.add(kPerFrame);
+      f.host.now += kFrame;
+    }
+    int kept_frames = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      f.host.now += kFrame;
+      if (r.event) r.event(f, frame);
+      f.add(kPerFrame);
+      const int differ = f.frame();
+      EXPECT_EQ(differ, 0) << r.name << ": frame " << frame;
+      if (differ != 0) break;
+      kept_frames += f.kept.dots_walked_last_frame() * 2 < f.fresh.dots_walked_last_frame();
+    }
+    EXPECT_GE(kept_frames, r.least_kept_frames) << r.name;
   }
 }
 
