@@ -662,7 +662,8 @@ void tdrawitem_dotted_path::draw(map_canvas& canvas, int draw_mode) {
     if (!next_.building && !next_.done) return false;
     if (next_.building) grow_next(SIZE_MAX);
     next_.done = false;
-    if (next_.discs < kLayerMinDots || !(next_.until > now)) return false;
+    // It must end at a record it took itself, for the old end to follow on from.
+    if (next_.taken == 0 || next_.discs < kLayerMinDots || !(next_.until > now)) return false;
     std::swap(layer_, next_.layer);
     layer_until_ = next_.until;
     layer_span_ = next_.added + next_.taken;
