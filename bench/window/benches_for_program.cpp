@@ -193,17 +193,6 @@ std::string rxosc_to_benches::result_folder() {
   return {};
 }
 
-bool benches_for_map::bench_shown(bool robot) { return robot ? robot_bench_shown() : bench_visible(); }
-
-void benches_for_map::open_multitest() {
-  trobots_list* list = robots_list();
-  open_bench_for(list && list->selected_is_robot());
-}
-
-void benches_for_map::wifi_countdown_over() {
-  if (tdevices_bench* b = bench()) b->wifi_countdown_over();
-}
-
 // ---- the robot bench ----
 
 bool robot_bench_shown() { return g_robot_window && g_robot_window->isVisible(); }

@@ -12,7 +12,6 @@
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/selfcal/selfcal_links.h"
 #include "diagnostics/selftest/selftest_window_links.h"
-#include "map/window/map_window_links.h"
 
 namespace vz {
 
@@ -116,14 +115,6 @@ class rxosc_to_benches final : public rxosc_benches {
   void configure_test_devices(trobot_vodudoduz_parameters& device, trobot_vodudoduz_parameters* beacon) override;
   void mark_test_done(int32_t test_kind) override;
   std::string result_folder() override;
-};
-
-// The map's test shortcuts and the end of the Wi-Fi stage's countdown.
-class benches_for_map final : public map_test_benches {
- public:
-  bool bench_shown(bool robot) override;
-  void open_multitest() override;
-  void wifi_countdown_over() override;
 };
 
 // The receive oscilloscope in the robot bench's stages, and the map window's player.

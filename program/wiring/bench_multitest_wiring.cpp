@@ -13,6 +13,8 @@
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/state/build_profile.h"
+#include "bench/links/devices_bench_rssi_window_on_rssi_test_form.h"
+#include "bench/links/map_test_benches_on_bench_windows.h"
 #include "bench/multitest/devices_bench_links.h"
 #include "bench/multitest/devices_db.h"
 #include "bench/multitest/window/devices_db_form.h"
@@ -46,7 +48,7 @@ QPointer<Trssi_test_form> g_rssi_window;
 }  // namespace
 
 void plug_map_test_benches(map_window_links& links) {
-  static benches_for_map benches;
+  static map_test_benches_on_bench_windows benches;
   links.benches = &benches;
 }
 
@@ -55,7 +57,7 @@ void wire_bench_multitest() {
   static bench_stage_windows windows(&receive_oscilloscope_window);
   static bench_map map(&map_window_form);
   static bench_label_printer labels;
-  static rssi_window_for_bench rssi_window([] { return g_rssi_window.data(); });
+  static devices_bench_rssi_window_on_rssi_test_form rssi_window([] { return g_rssi_window.data(); });
   static rssi_list_devices rssi_devices;
   devices_bench_links().windows = &windows;
   devices_bench_links().labels = &labels;

@@ -9,7 +9,7 @@
 
 namespace vz {
 
-class side_windows_for_shell final : public side_windows_view {
+class side_windows_view_on_bench_windows final : public side_windows_view {
  public:
   void request_monitor_check() override;
   bool auto_map_build_shown() override;
