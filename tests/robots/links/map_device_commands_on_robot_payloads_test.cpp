@@ -4,15 +4,15 @@
 // other than the LIDARs' is noted on the handler; a held motion control drives both motors
 // with the power the map's edit set (or the configuration's powers of the direction), and
 // the odometry board on the port with the edit's own value.
-#include "robots/control/window/robot_map_commands.h"
+#include "robots/links/map_device_commands_on_robot_payloads.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "devices/blocks/network_fixture.h"
 #include "base/queue/async_queue_db.h"
 #include "base/util/data_folders.h"
+#include "devices/blocks/network_fixture.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "map/window/manual_motion.h"
@@ -32,11 +32,11 @@ constexpr uint8_t kOdometryBoardType = 50;
 bool g_manual = false;
 bool manual_box() { return g_manual; }
 
-class robot_map_commands_test : public testsupport::network_test {
+class map_device_commands_on_robot_payloads_test : public testsupport::network_test {
  protected:
   // The test runs with no application in front: the motion is driven as if it were.
-  struct foreground_commands : robot_map_commands {
-    using robot_map_commands::robot_map_commands;
+  struct foreground_commands : map_device_commands_on_robot_payloads {
+    using map_device_commands_on_robot_payloads::map_device_commands_on_robot_payloads;
     bool foreground() override { return true; }
   };
   map_position_rules_stand_in rules;
@@ -63,7 +63,8 @@ class robot_map_commands_test : public testsupport::network_test {
   }
 };
 
-TEST_F(robot_map_commands_test, the_manual_power_of_a_robot_handlers_device_reaches_its_robot_record) {
+TEST_F(map_device_commands_on_robot_payloads_test,
+       the_manual_power_of_a_robot_handlers_device_reaches_its_robot_record) {
   trobot_vodudoduz_parameters* driven = confirmed(7, kRovikType);
   driven->user_payload = make_user_payload(payload_class::kubrel2);
   trobot_vodudoduz_parameters* plain = confirmed(8, kRovikType);
@@ -89,7 +90,7 @@ TEST_F(robot_map_commands_test, the_manual_power_of_a_robot_handlers_device_reac
   drain();
 }
 
-TEST_F(robot_map_commands_test, a_reset_other_than_the_lidars_is_noted_on_the_handler) {
+TEST_F(map_device_commands_on_robot_payloads_test, a_reset_other_than_the_lidars_is_noted_on_the_handler) {
   testsupport::fake_clock clock(500);
   trobot_vodudoduz_parameters* driven = confirmed(7, kRovikType);
   driven->user_payload = make_user_payload(payload_class::kubrel2);
@@ -105,14 +106,17 @@ TEST_F(robot_map_commands_test, a_reset_other_than_the_lidars_is_noted_on_the_ha
   g_manual = false;
 }
 
-TEST_F(robot_map_commands_test, a_held_control_drives_both_motors_with_the_power_it_was_given) {
+TEST_F(map_device_commands_on_robot_payloads_test,
+       a_held_control_drives_both_motors_with_the_power_it_was_given) {
   confirmed(7, kRovikType);  // a plain mobile beacon
   trobot_vodudoduz_parameters* driven = confirmed(9, kRovikType);
   driven->user_payload = make_user_payload(payload_class::kubrel2);
   // The robot's configuration drives forward and clockwise with powers of their own.
   std::ofstream(config_folder() + "kubrel_manual.ini", std::ios::binary)
-      << "Left_motor_power_percents_manual_clockwise= 11\r\nRight_motor_power_percents_manual_clockwise= 12\r\n\r\n"
-         "Left_motor_power_percents_manual_forward= 31\r\nRight_motor_power_percents_manual_forward= 33\r\n\r\n";
+      << "Left_motor_power_percents_manual_clockwise= 11\r\nRight_motor_power_percents_manual_clockwise= "
+         "12\r\n\r\n"
+         "Left_motor_power_percents_manual_forward= 31\r\nRight_motor_power_percents_manual_forward= "
+         "33\r\n\r\n";
   commands.set_robot_power(7, 55);
   commands.set_robot_power(9, 55);
   motion_buttons forward, right, left;
@@ -137,7 +141,8 @@ TEST_F(robot_map_commands_test, a_held_control_drives_both_motors_with_the_power
   }
 }
 
-TEST_F(robot_map_commands_test, the_odometry_board_on_the_port_drives_with_the_maps_power_edit) {
+TEST_F(map_device_commands_on_robot_payloads_test,
+       the_odometry_board_on_the_port_drives_with_the_maps_power_edit) {
   sim.net.modem().id().type_code = kOdometryBoardType;
   d0->type_code = kOdometryBoardType;
   // The edit's value goes into the row of the unit on the port (no device answers at 255).

@@ -12,10 +12,10 @@ namespace vz {
 
 class trobot_vodudoduz_parameters;
 
-class robot_map_commands : public map_device_commands_on_device_list {
+class map_device_commands_on_robot_payloads : public map_device_commands_on_device_list {
  public:
   // manual_box: the robot window's "Manual" box (false while there is no window).
-  robot_map_commands(map_position_rules& positions, bool (*manual_box)())
+  map_device_commands_on_robot_payloads(map_position_rules& positions, bool (*manual_box)())
       : map_device_commands_on_device_list(positions), manual_box_(manual_box) {}
   bool manual_box() override { return manual_box_(); }
   // A robot payload handler gives each direction the motor powers of its configuration.

@@ -1,4 +1,4 @@
-#include "robots/control/window/robot_map_commands.h"
+#include "robots/links/map_device_commands_on_robot_payloads.h"
 
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
@@ -8,12 +8,13 @@
 
 namespace vz {
 
-trobot_vodudoduz_parameters* robot_map_commands::robot_payload_device(int32_t address) {
+trobot_vodudoduz_parameters* map_device_commands_on_robot_payloads::robot_payload_device(int32_t address) {
   trobot_vodudoduz_parameters* d = controlled_record(address);
   return d && dynamic_cast<tuser_payload_robot*>(d->user_payload.get()) ? d : nullptr;
 }
 
-bool robot_map_commands::target(int32_t address, int direction, int32_t manual_power, motion_target& out) {
+bool map_device_commands_on_robot_payloads::target(int32_t address, int direction, int32_t manual_power,
+                                                   motion_target& out) {
   if (!map_device_commands_on_device_list::target(address, direction, manual_power, out)) return false;
   const trobot_vodudoduz_parameters* d = motion_record(address);
   if (const auto* robot = d ? dynamic_cast<const tuser_payload_robot*>(d->user_payload.get()) : nullptr)
@@ -21,7 +22,7 @@ bool robot_map_commands::target(int32_t address, int direction, int32_t manual_p
   return true;
 }
 
-void robot_map_commands::set_robot_power(int32_t address, int32_t power) {
+void map_device_commands_on_robot_payloads::set_robot_power(int32_t address, int32_t power) {
   map_device_commands_on_device_list::set_robot_power(address, power);
   trobot_vodudoduz_parameters* d = robot_payload_device(address);
   trobot_vodudoduz_parameters_robot* robot = d ? robots_list()->robot_by_address(address) : nullptr;
@@ -30,7 +31,7 @@ void robot_map_commands::set_robot_power(int32_t address, int32_t power) {
   write_robot_params(*robot);
 }
 
-void robot_map_commands::reset_robot(int32_t controlled, int32_t power, bool lidars) {
+void map_device_commands_on_robot_payloads::reset_robot(int32_t controlled, int32_t power, bool lidars) {
   if (trobot_vodudoduz_parameters* d = lidars ? nullptr : robot_payload_device(controlled))
     static_cast<tuser_payload_robot&>(*d->user_payload).set_reset_time(mono_now());
   map_device_commands_on_device_list::reset_robot(controlled, power, lidars);
