@@ -1,18 +1,15 @@
-// The beacon bench and the robot bench among the program's windows: which bench a stage
-// window's report goes to, the stage windows they open and read, the map window's Wi-Fi
-// countdown and test shortcuts, and the device code's answers. The program makes each
-// bench's window once and hands it here; until then every call finds no bench.
+// The beacon bench and the robot bench among the program's windows: the benches' windows
+// once made, what the main window, the map and the stage windows ask of them (the adapters
+// of bench/links answer through these), and the device events they follow. The program
+// makes each bench's window once and hands it here; until then every call finds no bench.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "bench/multitest/devices_bench_links.h"
-#include "bench/robot/robot_bench_links.h"
 #include "devices/links/device_events.h"
-#include "diagnostics/rxosc/rxosc_links.h"
-#include "diagnostics/selfcal/selfcal_links.h"
-#include "diagnostics/selftest/selftest_window_links.h"
-#include "map/window/map_window_links.h"
+
+class QWidget;
 
 namespace vz {
 
@@ -26,6 +23,9 @@ class trobot_bench;
 // The windows the benches reach, looked up at every call (null before they are made).
 using oscilloscope_window_getter = Tusound_rx_form* (*)();
 using map_window_getter = Tvodudoduz_graph_form* (*)();
+
+// A stage window moved to the right edge of its screen.
+void to_screen_right_edge(QWidget& w);
 
 // The benches' windows once made.
 void set_beacon_bench_window(Tdevices_db_form* window);
@@ -57,32 +57,6 @@ void robot_bench_stage_result(int32_t stage, bool passed, bool go_on);
 void robot_bench_mark_test_done(int32_t stage);
 void robot_bench_refresh(bool force);
 
-// The self-calibration, self-test and receive oscilloscope windows in the beacon bench's
-// stages, at the right edge of the screen.
-class bench_stage_windows final : public devices_bench_windows {
- public:
-  explicit bench_stage_windows(oscilloscope_window_getter oscilloscope) : oscilloscope_(oscilloscope) {}
-  void open_self_calibration() override;
-  void open_self_test() override;
-  selftest_reading self_test() override;
-  void open_oscilloscope(int32_t kind, int32_t stage, int32_t direction, bool start_channel_test) override;
-  oscilloscope_reading oscilloscope() override;
-  void oscilloscope_setup_again() override;
-
- private:
-  oscilloscope_window_getter oscilloscope_;
-};
-
-// The map window counts the Wi-Fi stage down.
-class bench_map final : public devices_bench_map {
- public:
-  explicit bench_map(map_window_getter map) : map_(map) {}
-  void set_wifi_countdown(int32_t half_seconds) override;
-
- private:
-  map_window_getter map_;
-};
-
 // The device code's interfaces-test and state answers and the selection's news reach the
 // beacon bench (the selection's the robot bench too), as device events they listen to.
 class multitest_bench_link final {
@@ -92,55 +66,6 @@ class multitest_bench_link final {
   void interfaces_test_result(int32_t test, uint8_t result, uint8_t ok, trobot_vodudoduz_parameters* device);
   void refresh_test_benches(bool all);
   void device_state_answer(trobot_vodudoduz_parameters& device);
-};
-
-class selfcal_to_bench final : public selfcal_bench {
- public:
-  void stage_result(int32_t stage, bool passed, bool result_present) override;
-};
-
-class selftest_to_bench final : public selftest_bench {
- public:
-  void stage_result(int32_t stage, bool passed, bool result_present) override;
-  std::string session_folder() override;
-  bool test_mode_active() override;
-  bool bench_visible() override;
-};
-
-// The oscilloscope's reports go to the beacon bench when it shows, else to the robot bench.
-class rxosc_to_benches final : public rxosc_benches {
- public:
-  bool device_bench_visible() override;
-  bool robot_bench_visible() override;
-  void stage_result(int32_t test_kind, bool passed, bool finished) override;
-  void configure_test_devices(trobot_vodudoduz_parameters& device, trobot_vodudoduz_parameters* beacon) override;
-  void mark_test_done(int32_t test_kind) override;
-  std::string result_folder() override;
-};
-
-// The map's test shortcuts and the end of the Wi-Fi stage's countdown.
-class benches_for_map final : public map_test_benches {
- public:
-  bool bench_shown(bool robot) override;
-  void open_multitest() override;
-  void wifi_countdown_over() override;
-};
-
-// The receive oscilloscope in the robot bench's stages, and the map window's player.
-class robot_bench_stage_windows final : public robot_bench_windows {
- public:
-  robot_bench_stage_windows(oscilloscope_window_getter oscilloscope, map_window_getter map)
-      : oscilloscope_(oscilloscope), map_(map) {}
-  void open_oscilloscope(const robot_oscilloscope_stage& s) override;
-  robot_oscilloscope_reading oscilloscope() override;
-  void set_single_tx(bool on) override;
-  int32_t reference_address() override;
-  void set_reference_address(int32_t address) override;
-  void realtime_player_off() override;
-
- private:
-  oscilloscope_window_getter oscilloscope_;
-  map_window_getter map_;
 };
 
 // A selected robot's polling beat reaches the oscilloscope as the beat of the device the

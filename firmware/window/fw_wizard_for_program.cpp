@@ -1,13 +1,9 @@
 #include "firmware/window/fw_wizard_for_program.h"
 
-#include "base/settings/global_params.h"
 #include "base/state/stand_ins.h"
 #include "devices/records/robots_list.h"
-#include "firmware/fw_flash_bands.h"
-#include "firmware/fw_flash_indicator.h"
 #include "firmware/fw_group_update.h"
 #include "firmware/fw_post_update_defaults.h"
-#include "firmware/fw_start.h"
 #include "firmware/window/fw_band_text.h"
 #include "firmware/window/fw_update_form.h"
 
@@ -16,27 +12,6 @@ namespace vz {
 void fw_open_wizard_for(trobot_vodudoduz_parameters* device) {
   if (Tfw_update_form* form = fw_update_form()) form->fw_open_for_device(device);
 }
-
-bool firmware_view_for_shell::busy() { return fw_update_busy(); }
-void firmware_view_for_shell::com_timeouts_check() { fw_com_timeouts_check(); }
-void firmware_view_for_shell::flash_tick() { flash_indicator().refresh(); }
-std::string firmware_view_for_shell::flash_band_text(const QFont& font, int width) {
-  // The status bar carries the band only while the bands stand: a verdict or an earlier
-  // run's notice left in it for good would hide the port's state for the whole run.
-  if (!flash_indicator().bands_visible()) return {};
-  return flash_band_fitted(font, width);
-}
-std::string firmware_view_for_shell::flash_banner_text() { return fw_flash_banner_text(); }
-void firmware_view_for_shell::set_flash_band_legacy(bool on) { gparams().flash_band_legacy = on; }
-void firmware_view_for_shell::flash_journal(const std::string& tag, const std::string& text) {
-  flash_indicator().fail_log(tag, text);
-}
-void firmware_view_for_shell::open_for_selected(QWidget*) {
-  trobots_list* list = robots_list();
-  fw_open_wizard_for(list ? list->selected_device() : nullptr);
-}
-bool firmware_view_for_shell::window_shown() { return fw_update_form() && fw_update_form()->isVisible(); }
-QWidget* firmware_view_for_shell::window() { return fw_update_form(); }
 
 fw_window_link& fw_window_of_wizard::w() {
   if (Tfw_update_form* form = fw_update_form()) return *form;

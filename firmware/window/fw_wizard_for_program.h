@@ -1,8 +1,7 @@
-// The firmware update wizard among the program's windows: the main window's firmware link
-// (the write's busy state and port time-outs, the flash indicator's tick, journal and band
-// texts, the wizard for the selected device), the write's window link on the wizard once
-// the registry made it, and the wizard's services from the firmware area (the file offer,
-// the group update box, the post-update defaults, the message panel's looks).
+// The firmware update wizard among the program's windows: the wizard opened for a device,
+// the write's window link on the wizard once the registry made it, and the wizard's
+// services from the firmware area (the file offer, the group update box, the post-update
+// defaults, the message panel's looks).
 #pragma once
 
 #include <QFont>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/main_window_links.h"
 #include "firmware/fw_file_offer.h"
 #include "firmware/fw_links.h"
 #include "firmware/window/fw_wizard_links.h"
@@ -21,22 +19,6 @@ class trobot_vodudoduz_parameters;
 
 // The wizard opened for the device; nothing before the wizard is made.
 void fw_open_wizard_for(trobot_vodudoduz_parameters* device);
-
-class firmware_view_for_shell final : public firmware_update_view {
- public:
-  bool busy() override;
-  void com_timeouts_check() override;
-  void flash_tick() override;
-  // The banner goes to the status bar fitted to its width.
-  std::string flash_band_text(const QFont& font, int width) override;
-  std::string flash_banner_text() override;
-  // The setting is kept for the next start.
-  void set_flash_band_legacy(bool on) override;
-  void flash_journal(const std::string& tag, const std::string& text) override;
-  void open_for_selected(QWidget*) override;
-  bool window_shown() override;
-  QWidget* window() override;
-};
 
 // The write's window link: the wizard once the registry made it, the neutral answers
 // before (nothing asks before the windows are made; the link just must not be counted as

@@ -12,6 +12,7 @@
 #include "bench/battery/battery_links.h"
 #include "bench/battery/window/battery_for_program.h"
 #include "bench/battery/window/battery_test_form.h"
+#include "bench/links/check_environment_on_program_windows.h"
 #include "bench/window/benches_for_program.h"
 #include "devices/links/device_events.h"
 #include "map/assistant/abm_assistant.h"
@@ -26,7 +27,7 @@ QPointer<Tbattery_test_form> g_window;
 }  // namespace
 
 check_environment& battery_checks_environment() {
-  static check_environment_of_windows environment(
+  static check_environment_on_program_windows environment(
       [] { return g_window.data(); }, &duplicate_address_check,
       {.map_build_assistant_visible = &auto_map_build_visible,
        .test_database_exists = &multitest_bench_exists,

@@ -13,6 +13,13 @@
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "base/state/build_profile.h"
+#include "bench/links/devices_bench_rssi_window_on_rssi_test_form.h"
+#include "bench/links/devices_bench_map_on_map_window.h"
+#include "bench/links/devices_bench_windows_on_diagnostics_windows.h"
+#include "bench/links/map_test_benches_on_bench_windows.h"
+#include "bench/links/rxosc_benches_on_bench_windows.h"
+#include "bench/links/selfcal_bench_on_beacon_bench.h"
+#include "bench/links/selftest_bench_on_beacon_bench.h"
 #include "bench/multitest/devices_bench_links.h"
 #include "bench/multitest/devices_db.h"
 #include "bench/multitest/window/devices_db_form.h"
@@ -46,16 +53,16 @@ QPointer<Trssi_test_form> g_rssi_window;
 }  // namespace
 
 void plug_map_test_benches(map_window_links& links) {
-  static benches_for_map benches;
+  static map_test_benches_on_bench_windows benches;
   links.benches = &benches;
 }
 
 void wire_bench_multitest() {
   static bench_list_devices devices;
-  static bench_stage_windows windows(&receive_oscilloscope_window);
-  static bench_map map(&map_window_form);
+  static devices_bench_windows_on_diagnostics_windows windows(&receive_oscilloscope_window);
+  static devices_bench_map_on_map_window map(&map_window_form);
   static bench_label_printer labels;
-  static rssi_window_for_bench rssi_window([] { return g_rssi_window.data(); });
+  static devices_bench_rssi_window_on_rssi_test_form rssi_window([] { return g_rssi_window.data(); });
   static rssi_list_devices rssi_devices;
   devices_bench_links().windows = &windows;
   devices_bench_links().labels = &labels;
@@ -71,11 +78,11 @@ void wire_bench_multitest() {
   devices_bench_links().results = &results;
   static multitest_bench_link link;
   link.listen(device_events());
-  static selfcal_to_bench selfcal;
+  static selfcal_bench_on_beacon_bench selfcal;
   selfcal_links().bench = &selfcal;
-  static selftest_to_bench selftest;
+  static selftest_bench_on_beacon_bench selftest;
   selftest_window_links().bench = &selftest;
-  static rxosc_to_benches rxosc;
+  static rxosc_benches_on_bench_windows rxosc;
   rxosc_links().benches = &rxosc;
   register_window("Trssi_test_form", [](QWidget* main) -> QWidget* {
     g_rssi_window = new Trssi_test_form(rssi_devices, &rssi_stage_result, main);

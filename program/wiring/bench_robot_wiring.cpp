@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/shell/window_registry.h"
+#include "bench/links/robot_bench_windows_on_diagnostics_windows.h"
 #include "bench/results/robots_db.h"
 #include "bench/results/window/setup_copy_dlg.h"
 #include "bench/robot/robot_bench_devices.h"
@@ -24,7 +25,7 @@ void wire_bench_robot() {
   static robot_bench_oscilloscope_turns turns(&receive_oscilloscope_window);
   turns.listen(device_events());
   static bench_robot_devices devices;
-  static robot_bench_stage_windows windows(&receive_oscilloscope_window, &map_window_form);
+  static robot_bench_windows_on_diagnostics_windows windows(&receive_oscilloscope_window, &map_window_form);
   static kubrel_to_robot_bench kubrel(robot_bench);
   robot_bench_links().devices = &devices;
   robot_bench_links().windows = &windows;

@@ -6,6 +6,7 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "firmware/fw_links.h"
+#include "firmware/links/firmware_update_view_on_fw_wizard.h"
 #include "firmware/window/fw_update_form.h"
 #include "firmware/window/fw_wizard_for_program.h"
 #include "firmware/window/fw_wizard_links.h"
@@ -19,7 +20,7 @@ void wire_firmware_window() {
   register_window("Tfw_update_form", [](QWidget* main) -> QWidget* { return new Tfw_update_form(main); });
   static fw_window_of_wizard window_link;
   fw_links().window = &window_link;
-  static firmware_view_for_shell view;
+  static firmware_update_view_on_fw_wizard view;
   window_links().firmware = &view;
   static fw_wizard_services_of_firmware services;
   fw_wizard_links() = &services;

@@ -48,7 +48,7 @@
 #include "map/window/stream_button_test_press.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
-#include "robots/control/window/robot_window_for_live.h"
+#include "robots/links/live_robot_window_on_robot_window.h"
 
 namespace vz {
 
@@ -213,7 +213,7 @@ void wire_live() {
   live_links().messages = &messages;
   static live_readouts_on_map_view readouts(&current_map_view, &main_form);
   live_links().readouts = &readouts;
-  static robot_window_for_live robot_window(&robot_control_window);
+  static live_robot_window_on_robot_window robot_window(&robot_control_window);
   live_links().robot_window = &robot_window;
   static live_capture_controls_on_map_window capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;

@@ -15,7 +15,7 @@
 #include "map/window/map_window_links.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
-#include "robots/control/window/robot_windows_for_map.h"
+#include "robots/links/map_device_windows_on_robot_window.h"
 
 namespace vz {
 
@@ -32,13 +32,13 @@ class averaging_positions final : public live_position_windows {
 
 // The robot window's side is the robots area's; the other windows of the device menu are
 // forwarded to where they are made.
-class device_windows final : public robot_windows_for_map {
+class device_windows final : public map_device_windows_on_robot_window {
  public:
   device_windows()
-      : robot_windows_for_map({.window = &robot_control_window,
-                               .program = &robot_window_program,
-                               .commands = &robot_window_commands,
-                               .run_program = &run_robot_window_program}) {}
+      : map_device_windows_on_robot_window({.window = &robot_control_window,
+                                            .program = &robot_window_program,
+                                            .commands = &robot_window_commands,
+                                            .run_program = &run_robot_window_program}) {}
   void open_position_averaging(int32_t address) override {
     if (g_averaging) g_averaging->open_for_device(address);
   }

@@ -80,7 +80,7 @@
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
-#include "robots/control/window/robot_route_for_map.h"
+#include "robots/links/waypoint_route_links_on_robot_window.h"
 #include "robots/program/robot_program_area.h"
 #include "tessaro.h"
 
@@ -322,7 +322,7 @@ class map_startup : public startup_map_steps {
   zone_edit_links_on_map_window zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_capture stream_{&robots_list, &clear_commit_countdowns};
   track_curve_source_on_live_tracks curves_{&robots_list};
-  robot_route_for_map route_links_{&robot_control_window, &robot_window_program};
+  waypoint_route_links_on_robot_window route_links_{&robot_control_window, &robot_window_program};
   map_toolbar_links_on_settings toolbar_{&robots_list, &current_map_view};
   map_window_map_edits_on_device_list edits_{&robots_list};
   map_state_view_on_map_window history_view_{&map_window_form, &map_view_made};

@@ -14,22 +14,24 @@
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 #include "robots/commands/robot_commands_links.h"
-#include "robots/commands/window/map_window_for_robots.h"
 #include "robots/commands/window/robot_commands_panel.h"
-#include "robots/control/list_robot_devices.h"
 #include "robots/control/robot_control_links.h"
+#include "robots/control/robot_udp_link.h"
+#include "robots/control/robot_window_feed.h"
+#include "robots/control/window/robot_odo_form.h"
+#include "robots/links/check_robots_on_robot_windows.h"
+#include "robots/links/robot_commands_map_on_map_window.h"
+#include "robots/links/robot_control_devices_on_device_list.h"
+#include "robots/links/robot_control_map_on_map_window.h"
+#include "robots/links/robot_panels_source_on_robot_window.h"
+#include "robots/links/robot_program_map_link_on_map_window.h"
+#include "robots/links/robot_program_window_link_on_robot_window.h"
+#include "robots/links/udp_robot_window_on_robot_window.h"
 #include "robots/motion/motion_links.h"
 #include "robots/program/program_area_links.h"
 #include "robots/program/robot_program_area.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/program/window/robot_program_panel.h"
-#include "robots/control/robot_udp_link.h"
-#include "robots/control/robot_window_feed.h"
-#include "robots/control/window/robot_checks_for_program.h"
-#include "robots/control/window/robot_odo_form.h"
-#include "robots/control/window/robot_window_for_map.h"
-#include "robots/control/window/robot_window_for_program.h"
-#include "robots/control/window/robot_window_udp.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_server.h"
 #include "robots/udp/udp_robot_servers.h"
@@ -65,8 +67,8 @@ Trobot_odo_form* robot_control_window() { return g_window.data(); }
 
 robot_program_area* robot_window_program() { return g_window ? g_program_area : nullptr; }
 
-robot_window_for_map& robot_window_on_map() {
-  static robot_window_for_map on_map(&robot_control_window, &robot_window_program, &map_window_form, &robots_list);
+robot_panels_source_on_robot_window& robot_window_on_map() {
+  static robot_panels_source_on_robot_window on_map(&robot_control_window, &robot_window_program, &map_window_form, &robots_list);
   return on_map;
 }
 
@@ -75,7 +77,7 @@ bool run_robot_window_program(int32_t address) { return robot_window_on_map().ru
 void plug_robot_panels(map_window_links& links) { links.panels = &robot_window_on_map(); }
 
 check_robots& robot_checks_of_program() {
-  static robot_checks_for_program checks({.list = &robots_list,
+  static check_robots_on_robot_windows checks({.list = &robots_list,
                                           .servers = &robot_udp_servers,
                                           .program = &robot_window_program,
                                           .robot_window = &robot_control_window,
@@ -90,25 +92,25 @@ bool robot_window_manual_box() { return g_commands_panel && g_commands_panel->ma
 robot_commands_panel* robot_window_commands() { return g_commands_panel.data(); }
 
 void wire_robot_control() {
-  static list_robot_control_devices devices(&robots_list, &current_map_view);
-  static map_window_for_robot_window map(&map_window_form);
+  static robot_control_devices_on_device_list devices(&robots_list, &current_map_view);
+  static robot_control_map_on_map_window map(&map_window_form);
   static robot_udp_servers_view udp([](int32_t robot_address) -> tudp_robot_server_thread* {
     udp_robot_servers* servers = robot_udp_servers();
     return servers ? servers->server(robot_address) : nullptr;
   });
-  static robot_window_for_udp udp_window;
+  static udp_robot_window_on_robot_window udp_window;
   robot_control_link_set& l = robot_control_links();
   l.devices = &devices;
   l.map = &map;
   l.udp = &udp;
   static commands_of_panel commands;
-  static map_window_for_robot_commands commands_map(&map_window_form);
+  static robot_commands_map_on_map_window commands_map(&map_window_form);
   l.commands = &commands;
   robot_commands_links().map = &commands_map;
-  static robot_window_for_program program(&main_window_position_rate);
+  static robot_program_window_link_on_robot_window program(&main_window_position_rate);
   l.run_buttons = &program;
   program_links().window = &program;
-  static map_window_for_robot_program program_map(&map_window_form, &current_map_view);
+  static robot_program_map_link_on_map_window program_map(&map_window_form, &current_map_view);
   program_links().map = &program_map;
   static program_area_links piece(&robot_window_program);
   motion_links().window = &piece;

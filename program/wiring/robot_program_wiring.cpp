@@ -8,13 +8,13 @@
 #include "robots/motion/motion_links.h"
 #include "robots/program/robot_program_links.h"
 #include "robots/program/window/robot_program_panel.h"
-#include "robots/udp/udp_robots_on_records.h"
+#include "robots/links/robot_script_servers_on_udp_servers.h"
 
 namespace vz {
 
 void wire_robot_program() {
   static qt_program_dialogs dialogs;
-  static udp_servers_for_scripts servers(&robot_udp_servers);
+  static robot_script_servers_on_udp_servers servers(&robot_udp_servers);
   robot_program_links& l = program_links();
   l.dialogs = &dialogs;
   l.servers = &servers;

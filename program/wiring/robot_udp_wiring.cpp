@@ -3,12 +3,12 @@
 // post their results onto the GUI thread and read the records' Wi-Fi rows. The
 // servers end and are joined while the application still exists.
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <memory>
 
 #include "devices/records/robots_list.h"
 #include "program/wiring/wiring.h"
+#include "robots/links/udp_robot_gui_thread_on_application.h"
 #include "robots/udp/udp_robot_links.h"
 #include "robots/udp/udp_robot_servers.h"
 #include "robots/udp/udp_robots_on_records.h"
@@ -17,14 +17,6 @@ namespace vz {
 
 namespace {
 
-class gui_thread_for_udp_robots final : public udp_robot_gui_thread {
- public:
-  void post(std::function<void()> call) override {
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-  }
-};
-
 std::unique_ptr<udp_robot_servers> g_servers;
 
 }  // namespace
@@ -32,7 +24,7 @@ std::unique_ptr<udp_robot_servers> g_servers;
 udp_robot_servers* robot_udp_servers() { return g_servers.get(); }
 
 void wire_robot_udp() {
-  static gui_thread_for_udp_robots gui;
+  static udp_robot_gui_thread_on_application gui;
   static wifi_rows_of_records wifi_rows;
   udp_robot_link_set& l = udp_robot_links();
   l.gui = &gui;

@@ -12,15 +12,16 @@
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "live/log/loggers.h"
 #include "live/outputs/outputs_for_live.h"
-#include "live/stream/live_clock.h"
 #include "live/stream/stream_processor.h"
 #include "map/links/live_map_on_map_view.h"
 #include "map/view/map_view.h"
 #include "program/wiring/wiring.h"
-#include "robots/payload/payload_area.h"
-#include "robots/payload/payload_devices.h"
+#include "robots/links/imu_lock_slot_on_stream_processor.h"
+#include "robots/links/map_position_outputs_on_live_outputs.h"
+#include "robots/links/map_robot_payloads_on_device_list.h"
+#include "robots/links/payload_outputs_on_live_outputs.h"
+#include "robots/links/robot_device_list_on_device_list.h"
 #include "robots/payload/record_payloads.h"
 #include "robots/payload/robot_payload_base.h"
 #include "robots/payload/robot_payload_links.h"
@@ -32,44 +33,11 @@ namespace vz {
 
 namespace {
 
-class outputs_for_payloads final : public payload_outputs {
- public:
-  void log_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
-    vz::log_user_payload(live_now(), address, area, capacity, start, length);
-  }
-  void output_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
-    outputs_feed().user_payload(address, area, capacity, start, length);
-  }
-};
-
-// The map view's coordinates packs hand their user payload area here; the positions of
-// the same link go on to the data outputs.
-class map_outputs_for_payloads final : public map_position_outputs {
- public:
-  void rovik_position(int32_t address, float x, float y, float z, uint32_t status, uint32_t angle) override {
-    outputs_feed().map_rovik_position(address, x, y, z, status, angle);
-  }
-  void quality(uint16_t word) override { outputs_feed().map_quality(word); }
-  void beacon_position(int32_t address, float x, float y, float z, uint32_t status) override {
-    outputs_feed().map_beacon_position(address, x, y, z, status);
-  }
-  void user_payload(const uint8_t* data, int32_t length) override {
-    handle_user_payload_area(data, kPayloadAreaCapacity, length);
-  }
-};
-
-class main_processor_imu_lock final : public imu_lock_slot {
- public:
-  void set_imu_lock(double time, uint8_t address, int16_t value, const std::array<uint8_t, 3>& status) override {
-    if (tstream_process_main* p = main_stream_processor()) p->set_imu_lock(time, address, value, status);
-  }
-};
-
 record_payloads g_payloads;
 QPointer<QWidget> g_main_window;
 QPointer<Tuser_payload_form> g_monitor_window;
-list_payload_devices g_device_list(&robots_list);
-outputs_for_payloads g_outputs;
+robot_device_list_on_device_list g_device_list(&robots_list);
+payload_outputs_on_live_outputs g_outputs(&outputs_feed);
 
 }  // namespace
 
@@ -78,7 +46,7 @@ void wire_robots() {
   robot_link_set& l = robot_links();
   l.devices = &g_device_list;
   l.outputs = &g_outputs;
-  static main_processor_imu_lock imu_lock;
+  static imu_lock_slot_on_stream_processor imu_lock;
   l.imu_lock = &imu_lock;
   register_link_slot(robot_params_link());
   register_window("Tuser_payload_form", [](QWidget* main) -> QWidget* {
@@ -92,9 +60,9 @@ void wire_robots() {
 }
 
 void plug_robots_map_links(map_view_links& links) {
-  static map_outputs_for_payloads outputs;
+  static map_position_outputs_on_live_outputs outputs(&outputs_feed);
   static map_heading_source_on_stream_processor heading(&main_stream_processor);
-  static robot_payloads_for_map payloads(&robots_list);
+  static map_robot_payloads_on_device_list payloads(&robots_list);
   links.outputs = &outputs;
   links.heading = &heading;
   links.robot_payloads = &payloads;

@@ -9,7 +9,7 @@
 #include "map/view/map_view.h"
 #include "map/links/map_device_commands_on_device_list.h"
 #include "program/wiring/wiring.h"
-#include "robots/control/window/robot_map_commands.h"
+#include "robots/links/map_device_commands_on_robot_payloads.h"
 
 namespace vz {
 
@@ -29,7 +29,7 @@ void plug_rovik_pictures(map_view_links& links) {
 }
 
 map_device_commands_on_device_list& map_commands_with_pictures(map_position_rules& positions) {
-  static robot_map_commands commands(positions, &robot_window_manual_box);
+  static map_device_commands_on_robot_payloads commands(positions, &robot_window_manual_box);
   commands.open_picture_editor = [](int32_t address) { pictures().open_editor_for(address); };
   commands.open_mismatch_window = &show_parameter_mismatch;
   return commands;

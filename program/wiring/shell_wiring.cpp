@@ -10,7 +10,7 @@
 #include "base/gates/gates_config.h"
 #include "base/settings/settings_writer.h"
 #include "base/util/switches.h"
-#include "bench/window/side_windows_for_shell.h"
+#include "bench/links/side_windows_view_on_bench_windows.h"
 #include "devices/records/robots_list.h"
 #include "map/links/shell_views_on_map_window.h"
 #include "map/links/auto_build_links_on_device_list.h"
@@ -34,7 +34,7 @@ void wire_shell_periphery() {
   start_links().shell = &startup;
   window_links().bench_lock = &bench_lock;
   window_links().handover = &handover;
-  static side_windows_for_shell side_windows;
+  static side_windows_view_on_bench_windows side_windows;
   window_links().side_windows = &side_windows;
   // The press feedback's line, the bench banner and the hand-over's notices and hint show
   // on the map window; the hand-over wakes and waits for the device list's beacons.

@@ -1,6 +1,5 @@
 #include "robots/udp/udp_robots_on_records.h"
 
-#include "base/util/date_time.h"
 #include "devices/params/specialised_rows.h"
 #include "devices/params/text_rows.h"
 #include "base/util/mono_clock.h"
@@ -33,32 +32,6 @@ void udp_robot_announcer::start_udp_link(int32_t robot_address) {
   trobot_vodudoduz_parameters_robot* robot = list ? list->robot(robot_address) : nullptr;
   udp_robot_servers* servers = servers_ ? servers_() : nullptr;
   if (robot && servers) servers->announce_step(*robot, mono_now());
-}
-
-tudp_robot_server_thread* udp_servers_for_scripts::server(int32_t robot_address) const {
-  udp_robot_servers* servers = servers_();
-  return servers ? servers->server(robot_address) : nullptr;
-}
-
-double udp_servers_for_scripts::heard_age_s(int32_t robot_address) {
-  constexpr double kSecondsPerDay = 86400.0;
-  tudp_robot_server_thread* s = server(robot_address);
-  if (!s || s->last_heard() == 0) return kNeverHeard;
-  return (now_local_days() - s->last_heard()) * kSecondsPerDay;
-}
-
-void udp_servers_for_scripts::start_upload(int32_t robot_address, std::span<const uint8_t> records,
-                                           const std::vector<std::string>& lines) {
-  if (tudp_robot_server_thread* s = server(robot_address)) s->start_upload(records, lines);
-}
-
-void udp_servers_for_scripts::start_download(int32_t robot_address) {
-  if (tudp_robot_server_thread* s = server(robot_address)) s->start_download();
-}
-
-bool udp_servers_for_scripts::download_asked(int32_t robot_address) {
-  tudp_robot_server_thread* s = server(robot_address);
-  return !s || s->download_asked();
 }
 
 }  // namespace vz

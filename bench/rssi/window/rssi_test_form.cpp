@@ -89,17 +89,4 @@ void Trssi_test_form::closeEvent(QCloseEvent* event) {
   if (report_) report_(test_.passed(), test_.ran_to_end);
 }
 
-void rssi_window_for_bench::open_beside(int32_t bench_right_edge) {
-  Trssi_test_form* w = window_ ? window_() : nullptr;
-  if (!w) return;
-  w->start_test();
-  if (w->isVisible()) w->move(bench_right_edge, w->y());
-}
-
-std::optional<int32_t> rssi_window_for_bench::rssi() {
-  Trssi_test_form* w = window_ ? window_() : nullptr;
-  if (!w || !w->test().counted()) return std::nullopt;
-  return w->test().worst_rssi;
-}
-
 }  // namespace vz

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-#include "bench/multitest/devices_bench_links.h"
 #include "bench/rssi/rssi_test.h"
 
 class QLabel;
@@ -41,17 +40,6 @@ class Trssi_test_form : public QWidget {
   trssi_test test_;
   std::function<void(bool, bool)> report_;
   bool started_ = false;
-};
-
-// The bench's stage 4 on this window: opened beside the bench, its worst value read back.
-class rssi_window_for_bench final : public devices_bench_rssi_window {
- public:
-  explicit rssi_window_for_bench(std::function<Trssi_test_form*()> window) : window_(std::move(window)) {}
-  void open_beside(int32_t bench_right_edge) override;
-  std::optional<int32_t> rssi() override;
-
- private:
-  std::function<Trssi_test_form*()> window_;
 };
 
 }  // namespace vz

@@ -1,6 +1,6 @@
 // The battery test window as the program reaches it: the device code's bench link over a
 // real window off screen (what it answers without the window, the samples it lets through,
-// the router write and the device change), and the device checks' view of the windows.
+// the router write and the device change).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -14,6 +14,7 @@
 
 #include "bench/battery/window/battery_for_program.h"
 #include "bench/battery/window/battery_test_form.h"
+#include "tests/bench/battery/quiet_battery_devices.h"
 #include "devices/link_fakes.h"
 #include "support/qt_app.h"
 #include "tests/devices/params/row_fixture.h"
@@ -23,18 +24,6 @@ using namespace vz;
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
-
-class quiet_devices : public battery_test_devices {
- public:
-  bool list_exists() override { return true; }
-  void prepare_group(int32_t, int32_t) override {}
-  void write_modem_settings() override {}
-  std::optional<std::string> cpu_text(uint8_t) override { return std::nullopt; }
-  double now() override { return clock; }
-  std::string today_stamp() override { return "2026_12_16"; }
-  std::string picture_folder() override { return "/nonexistent/"; }
-  double clock = 46000.5;
-};
 
 // What reaches another listener to the same events.
 class recording_bench {
@@ -86,7 +75,7 @@ class battery_for_program : public ::testing::Test {
 
   testsupport::device_events_cleared cleared;
 
-  quiet_devices devices;
+  testsupport::quiet_battery_devices devices;
   std::unique_ptr<Tbattery_test_form> form;
   recording_bench next;
 };
@@ -153,45 +142,4 @@ TEST_F(battery_for_program, a_device_change_holds_the_sampling_only_while_the_wi
   link.battery_sample(1, 3800);
   EXPECT_EQ(form->model().row(0).count, 1);  // held
   EXPECT_EQ(next.changed, 2);
-}
-
-TEST_F(battery_for_program, the_checks_see_the_battery_test_only_while_it_shows) {
-  check_environment_of_windows without(&no_form, {}, {}, [](const std::string&) { return false; });
-  EXPECT_FALSE(without.battery_test_shown());
-  check_environment_of_windows environment(&the_form, {}, {}, [](const std::string&) { return false; });
-  EXPECT_FALSE(environment.battery_test_shown());
-  form->show_window();
-  EXPECT_TRUE(environment.battery_test_shown());
-  form->hide();
-  EXPECT_FALSE(environment.battery_test_shown());
-}
-
-TEST_F(battery_for_program, an_idle_map_keeps_its_tracks_while_the_imu_log_or_the_multi_player_shows) {
-  struct shown_case {
-    std::vector<std::string> shown;
-    bool keeps;
-  };
-  const shown_case cases[] = {
-      {{}, false},
-      {{"Timu_log_form"}, true},
-      {{"Tplayer_multi_form"}, true},
-      {{"Timu_log_form", "Tplayer_multi_form"}, true},
-      {{"Tplayer_form", "Tbattery_test_form", "Timu_timings_form"}, false},
-  };
-  for (const shown_case& c : cases) {
-    check_environment_of_windows environment(&no_form, {}, {}, [&c](const std::string& name) {
-      return std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end();
-    });
-    EXPECT_EQ(environment.imu_log_or_player_shown(), c.keeps) << testing::PrintToString(c.shown);
-  }
-}
-
-TEST_F(battery_for_program, the_duplicate_address_look_is_the_one_given) {
-  int looks = 0;
-  check_environment_of_windows environment(&no_form, [&looks] { ++looks; }, {});
-  environment.duplicate_address_supervisor();
-  environment.duplicate_address_supervisor();
-  EXPECT_EQ(looks, 2);
-  check_environment_of_windows none(&no_form, {}, {});
-  none.duplicate_address_supervisor();  // nothing given: nothing to run
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/links/devices_bench_rssi_window_on_rssi_test_form.h"
 #include "bench/multitest/window/devices_db_form.h"
 #include "bench/rssi/window/rssi_test_form.h"
 #include "devices/blocks/network_fixture.h"
@@ -59,7 +60,7 @@ class rssi_form_test : public testsupport::network_test {
 
   bench_list_devices bench_devices{&list};
   rssi_list_devices rssi_devices{&list};
-  rssi_window_for_bench rssi_link{[this] { return rssi_form.get(); }};
+  devices_bench_rssi_window_on_rssi_test_form rssi_link{[this] { return rssi_form.get(); }};
   std::unique_ptr<Tdevices_db_form> bench_form;
   std::unique_ptr<Trssi_test_form> rssi_form;
   trobot_vodudoduz_parameters* dut = nullptr;

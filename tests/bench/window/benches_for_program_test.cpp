@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/settings/global_params.h"
+#include "bench/links/rxosc_benches_on_bench_windows.h"
 #include "bench/multitest/devices_bench.h"
 #include "bench/multitest/window/devices_db_form.h"
 #include "bench/robot/robot_bench.h"
@@ -57,7 +58,7 @@ class benches_for_program_test : public testsupport::network_test {
   bench_list_devices devices{&list};
   std::unique_ptr<Tdevices_db_form> beacon;
   std::unique_ptr<Tdevices_db_robot_form> robot;
-  rxosc_to_benches reports;
+  rxosc_benches_on_bench_windows reports;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
+#include "firmware/links/firmware_update_view_on_fw_wizard.h"
 #include "firmware/window/fw_update_form.h"
 #include "support/qt_app.h"
 
@@ -23,7 +24,7 @@ namespace {
 TEST(fw_wizard_for_program, the_legacy_band_choice_is_kept_and_no_wizard_shows_before_it_is_made) {
   testsupport::qt_app();
   set_global_params_defaults();
-  firmware_view_for_shell view;
+  firmware_update_view_on_fw_wizard view;
   view.set_flash_band_legacy(true);
   EXPECT_TRUE(gparams().flash_band_legacy);
   view.set_flash_band_legacy(false);

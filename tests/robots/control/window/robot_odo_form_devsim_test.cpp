@@ -10,7 +10,7 @@
 #include "robots/control/robot_control_links.h"
 #include "robots/control/robot_udp_link.h"
 #include "robots/control/window/robot_odo_form.h"
-#include "robots/control/window/robot_window_udp.h"
+#include "robots/links/udp_robot_window_on_robot_window.h"
 #include <QListWidget>
 #include "robots/payload/user_payload.h"
 #include "robots/udp/udp_robot_server.h"
@@ -46,7 +46,7 @@ TEST(robot_odo_form_devsim, a_heard_robot_lights_the_udp_indicator_and_its_scrip
   Trobot_odo_form f(nullptr, false);
   f.open_robot_panel();
   queued_gui gui;
-  robot_window_for_udp window(&f);
+  udp_robot_window_on_robot_window window(&f);
   one_motors_log logs;
   udp_robot_link_set links{&gui, &window, &logs, &shared_stand_in<robot_wifi_rows_stand_in>()};
   std::unique_ptr<tudp_robot_server_thread> server = start_loopback_server(kRobot, robot.port(), &links);
