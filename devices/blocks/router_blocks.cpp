@@ -294,7 +294,15 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
 
 void write_router_params_hook(bool flag) {
   if (!flag) return;
-  if (trobots_list* list = robots_list()) write_router_params(*list->device0(), false, false);
+  trobots_list* list = robots_list();
+  if (!list) return;
+  trobot_vodudoduz_parameters& d0 = *list->device0();
+  if (write_router_params(d0, false, false)) return;
+  // The operator's change is refused while another block is on its way, which carries the
+  // switch as it was: the block goes once more after that one, or the modem never hears of
+  // the change and its next answer turns the switch back.
+  if (auto* write = d0.find_request<trobot_async_router_params_write>(); write && write->is_queued())
+    write->write_again = true;
 }
 
 bool write_router_params2(trobot_vodudoduz_parameters& d, bool frequency_group, bool notify) {

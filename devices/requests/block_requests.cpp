@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/device_helpers/device_type_helpers.h"
+#include "base/queue/async_queue_db.h"
 #include "base/settings/global_params.h"
 #include "devices/blocks/control_block.h"
 #include "devices/blocks/debug_block.h"
@@ -414,6 +415,12 @@ void trobot_async_router_params_read::answered() {
 void trobot_async_router_params_write::answer() {
   if (ok && device && first_written) device->keep_answer(first);
   if (device) router_write_done(*device, first_written, second_involved, ok);
+  if (!write_again || !device) return;
+  write_again = false;
+  // Out of the queue first, as a write is refused while its request is queued; the new
+  // run takes the link once this one has given it back.
+  get_async_queue()->remove(this);
+  write_router_params(*device, false, false);
 }
 
 // ---- Routed-device extension blocks ----

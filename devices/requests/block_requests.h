@@ -255,6 +255,9 @@ class trobot_async_router_params_write : public trobot_async_any_modbus_item {
   bool second_pending = false;
   bool first_written = false;
   bool second_involved = false;
+  // A change asked for while this request waited or ran: once it is done, the first block
+  // is packed anew and written (write_router_params).
+  bool write_again = false;
 
  protected:
   bool prepare(exchange_job& job) override;

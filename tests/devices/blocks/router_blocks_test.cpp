@@ -222,6 +222,46 @@ TEST_F(router_blocks, the_map_switches_travel_in_the_control_word) {
   set_triple_cases(false, false);
 }
 
+// An operator's click on triple cases while a router write is on its way is refused as the
+// write is queued, yet it still reaches the modem: it follows that write. The modem's next
+// answer then agrees with the click instead of turning the switch back.
+TEST_F(router_blocks, a_triple_cases_click_during_a_router_write_follows_it) {
+  struct stage {
+    const char* name;
+    int steps;  // dispatch steps, each with the work it posted, that the first write has had
+  };
+  const stage stages[] = {{"the first write waits in the queue", 0},
+                          {"the first write was sent, its answer not yet taken", 1}};
+  const auto click = [](bool on) {
+    set_triple_cases(on, false);
+    write_router_params_hook(true);  // what the device list's listener does with a click
+  };
+  for (const stage& s : stages) {
+    SCOPED_TRACE(s.name);
+    set_triple_cases(false, false);
+    read_once();
+    click(true);
+    auto& write = d0->request<trobot_async_router_params_write>();
+    ASSERT_TRUE(write.is_queued());
+    for (int i = 0; i < s.steps; ++i) {
+      get_async_queue()->dispatch();
+      run_posted();
+    }
+    ASSERT_TRUE(write.is_queued());
+    const size_t before = sim.net.request_count();
+    click(false);
+    EXPECT_EQ(router_write_refusal(), "write already queued");
+    drain();
+    EXPECT_FALSE(seen(kRouterRegister, before).empty()) << "the second click never went out";
+    const std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+    ASSERT_GT(block.size(), kControlLowByte);
+    EXPECT_EQ(block[kControlLowByte] & kTripleCases, 0);
+    read_once();
+    EXPECT_FALSE(triple_cases()) << "the modem's answer turned the click back";
+  }
+  set_triple_cases(false, false);
+}
+
 // The modem's answer sets the same switches, for device 0 of a modem that is no RHU.
 TEST_F(router_blocks, the_modems_answer_sets_the_map_switches) {
   tlist_rows& l = list.list_rows();
