@@ -260,7 +260,14 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
     return refuse("deferred until the submap list is written");
   }
   auto& write = d.request<trobot_async_router_params_write>();
-  if (write.is_queued()) return refuse("write already queued");
+  if (write.is_queued()) {
+    // The queued block carries the rows and switches as they were when it was packed: the
+    // change asked for now goes in one more block once that one is done, or the modem never
+    // hears of it and its next answer turns the change back.
+    write.write_again = true;
+    write.write_again_tarnex = write.write_again_tarnex || allow_tarnex;
+    return refuse("write already queued");
+  }
   router_axes_pin& pin = axes_pin();
   const bool pinning = is_device0_record(d) && pin.write_need != 0;
   if (pinning && pin.write_need == 2) return refuse("axis write already in progress (axis_write_need=2)");
@@ -294,15 +301,7 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
 
 void write_router_params_hook(bool flag) {
   if (!flag) return;
-  trobots_list* list = robots_list();
-  if (!list) return;
-  trobot_vodudoduz_parameters& d0 = *list->device0();
-  if (write_router_params(d0, false, false)) return;
-  // The operator's change is refused while another block is on its way, which carries the
-  // switch as it was: the block goes once more after that one, or the modem never hears of
-  // the change and its next answer turns the switch back.
-  if (auto* write = d0.find_request<trobot_async_router_params_write>(); write && write->is_queued())
-    write->write_again = true;
+  if (trobots_list* list = robots_list()) write_router_params(*list->device0(), false, false);
 }
 
 bool write_router_params2(trobot_vodudoduz_parameters& d, bool frequency_group, bool notify) {

@@ -416,11 +416,12 @@ void trobot_async_router_params_write::answer() {
   if (ok && device && first_written) device->keep_answer(first);
   if (device) router_write_done(*device, first_written, second_involved, ok);
   if (!write_again || !device) return;
-  write_again = false;
+  const bool tarnex = write_again_tarnex;
+  write_again = write_again_tarnex = false;
   // Out of the queue first, as a write is refused while its request is queued; the new
   // run takes the link once this one has given it back.
   get_async_queue()->remove(this);
-  write_router_params(*device, false, false);
+  write_router_params(*device, tarnex, false);
 }
 
 // ---- Routed-device extension blocks ----

@@ -256,8 +256,9 @@ class trobot_async_router_params_write : public trobot_async_any_modbus_item {
   bool first_written = false;
   bool second_involved = false;
   // A change asked for while this request waited or ran: once it is done, the first block
-  // is packed anew and written (write_router_params).
+  // is packed anew and written (write_router_params), a tarnex's too when that ask allowed it.
   bool write_again = false;
+  bool write_again_tarnex = false;
 
  protected:
   bool prepare(exchange_job& job) override;

@@ -222,44 +222,68 @@ TEST_F(router_blocks, the_map_switches_travel_in_the_control_word) {
   set_triple_cases(false, false);
 }
 
-// An operator's click on triple cases while a router write is on its way is refused as the
-// write is queued, yet it still reaches the modem: it follows that write. The modem's next
-// answer then agrees with the click instead of turning the switch back.
-TEST_F(router_blocks, a_triple_cases_click_during_a_router_write_follows_it) {
+// A change asked for while a router write is on its way is refused as the write is queued,
+// yet it still reaches the modem: one more block follows that write. The modem's next answer
+// then agrees with the change instead of turning it back. Both kinds of caller: the menu's
+// triple-cases click (through the device list's listener) and the map's own switches, which
+// set their row and ask for the write themselves.
+TEST_F(router_blocks, a_change_asked_for_during_a_router_write_follows_it) {
   struct stage {
     const char* name;
     int steps;  // dispatch steps, each with the work it posted, that the first write has had
   };
   const stage stages[] = {{"the first write waits in the queue", 0},
                           {"the first write was sent, its answer not yet taken", 1}};
-  const auto click = [](bool on) {
-    set_triple_cases(on, false);
-    write_router_params_hook(true);  // what the device list's listener does with a click
+  tlist_rows& l = list.list_rows();
+  ASSERT_TRUE(l.beacons_visible);
+  struct change {
+    const char* name;
+    std::function<void(bool)> make;           // the change, to on or off, and its write
+    std::function<bool()> program_holds;      // what the program holds after the next read
+    size_t byte;
+    uint8_t bit;
   };
-  for (const stage& s : stages) {
-    SCOPED_TRACE(s.name);
-    set_triple_cases(false, false);
-    read_once();
-    click(true);
-    auto& write = d0->request<trobot_async_router_params_write>();
-    ASSERT_TRUE(write.is_queued());
-    for (int i = 0; i < s.steps; ++i) {
-      get_async_queue()->dispatch();
-      run_posted();
+  const change changes[] = {
+      {"triple cases from the menu",
+       [](bool on) {
+         set_triple_cases(on, false);
+         write_router_params_hook(true);  // what the device list's listener does with a click
+       },
+       [] { return triple_cases(); }, kControlLowByte, kTripleCases},
+      {"beacons hidden on the map",
+       [&](bool on) {
+         l.beacons_visible->set_enabled(!on);
+         write_router_params(*d0, false, false);
+       },
+       [&] { return !l.beacons_visible->is_enabled(); }, kControlMidByte, kBeaconsHidden},
+  };
+  for (const change& c : changes)
+    for (const stage& s : stages) {
+      SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+      c.make(false);
+      drain();
+      read_once();
+      c.make(true);
+      auto& write = d0->request<trobot_async_router_params_write>();
+      ASSERT_TRUE(write.is_queued());
+      for (int i = 0; i < s.steps; ++i) {
+        get_async_queue()->dispatch();
+        run_posted();
+      }
+      ASSERT_TRUE(write.is_queued());
+      const size_t before = sim.net.request_count();
+      c.make(false);
+      EXPECT_EQ(router_write_refusal(), "write already queued");
+      drain();
+      EXPECT_FALSE(seen(kRouterRegister, before).empty()) << "the second change never went out";
+      const std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
+      ASSERT_GT(block.size(), c.byte);
+      EXPECT_EQ(block[c.byte] & c.bit, 0);
+      read_once();
+      EXPECT_FALSE(c.program_holds()) << "the modem's answer turned the change back";
     }
-    ASSERT_TRUE(write.is_queued());
-    const size_t before = sim.net.request_count();
-    click(false);
-    EXPECT_EQ(router_write_refusal(), "write already queued");
-    drain();
-    EXPECT_FALSE(seen(kRouterRegister, before).empty()) << "the second click never went out";
-    const std::vector<uint8_t> block = sim.net.modem().get_register(kRouterRegister);
-    ASSERT_GT(block.size(), kControlLowByte);
-    EXPECT_EQ(block[kControlLowByte] & kTripleCases, 0);
-    read_once();
-    EXPECT_FALSE(triple_cases()) << "the modem's answer turned the click back";
-  }
   set_triple_cases(false, false);
+  l.beacons_visible->set_enabled(true);
 }
 
 // The modem's answer sets the same switches, for device 0 of a modem that is no RHU.
