@@ -19,6 +19,9 @@
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "live/curves/track_curves.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
+#include "live/links/comeback_device_reads_on_device_list.h"
+#include "live/links/live_journal_on_device_journal.h"
+#include "live/links/port_live_data_on_main_stream.h"
 #include "live/live_links.h"
 #include "live/live_map_messages.h"
 #include "live/live_service.h"
@@ -155,18 +158,6 @@ class pack_windows_for_live final : public live_pack_windows {
   }
 };
 
-// The event journal of the device code takes the live data's lines as well.
-class journal_for_live final : public live_journal {
- public:
-  void journal(const std::string& text) override { vz::journal(text); }
-};
-
-// The port manager counts the main port's stream reader as a live link.
-class main_stream_for_port final : public port_live_data {
- public:
-  bool main_stream_active() override { return main_stream_reading(); }
-};
-
 }  // namespace
 
 void wire_live() {
@@ -219,9 +210,9 @@ void wire_live() {
   live_links().capture = &capture;
   static pack_windows_for_live pack_windows;
   live_links().pack_windows = &pack_windows;
-  static journal_for_live journal;
+  static live_journal_on_device_journal journal;
   live_links().journal = &journal;
-  static main_stream_for_port main_stream;
+  static port_live_data_on_main_stream main_stream;
   port_connection_link().live = &main_stream;
   static stream_state_inputs_for_live stream_inputs;
   stream_status().inputs = &stream_inputs;
@@ -241,7 +232,7 @@ void wire_live() {
   register_link_slot(stream_status().inputs);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
-  static list_comeback_reads list_reads(&robots_list);
+  static comeback_device_reads_on_device_list list_reads(&robots_list);
   comeback_reads() = &list_reads;
   relay().links = &program_relay_links();
   register_link_slot(relay().links);

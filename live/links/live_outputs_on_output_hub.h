@@ -16,10 +16,10 @@
 
 namespace vz {
 
-class outputs_for_live final : public live_outputs {
+class live_outputs_on_output_hub final : public live_outputs {
  public:
   // hub: the outputs' hub, or nullptr while the outputs are not made (or have ended).
-  outputs_for_live(udp_server_book& book, std::function<output_hub*()> hub)
+  live_outputs_on_output_hub(udp_server_book& book, std::function<output_hub*()> hub)
       : book_(book), hub_(std::move(hub)) {}
 
   void output_stream_packet(const uint8_t* payload, int32_t length) override;

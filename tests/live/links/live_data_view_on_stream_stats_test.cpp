@@ -1,7 +1,7 @@
 // The status bar's stream figures from the live data's statistics: the fix-rate summary of
 // the shown mobile beacon with its first channel's rate, no stream rate while no mobile
 // beacon is heard, and no modem clock before a time sync.
-#include "live/stream/live_figures_for_shell.h"
+#include "live/links/live_data_view_on_stream_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 using namespace vz;
 
-TEST(live_figures_for_shell, the_fix_rate_summary_is_the_shown_mobile_beacons) {
+TEST(live_data_view_on_stream_stats, the_fix_rate_summary_is_the_shown_mobile_beacons) {
   fix_rates().clear();
-  live_figures_for_shell figures;
+  live_data_view_on_stream_stats figures;
   fix_rate_summary s = figures.fix_rates();
   EXPECT_EQ(s.text, "Rovik rate: no data");
   EXPECT_FALSE(s.has_result);
@@ -28,9 +28,9 @@ TEST(live_figures_for_shell, the_fix_rate_summary_is_the_shown_mobile_beacons) {
   fix_rates().clear();
 }
 
-TEST(live_figures_for_shell, nothing_measured_gives_no_rate_and_no_modem_clock) {
+TEST(live_data_view_on_stream_stats, nothing_measured_gives_no_rate_and_no_modem_clock) {
   time_sync().reset();
-  live_figures_for_shell figures;
+  live_data_view_on_stream_stats figures;
   EXPECT_EQ(figures.rovik_stream_rate_hz(), 0.0) << "no mobile beacon heard";
   EXPECT_FALSE(figures.modem_clock_now_ms().has_value());
   EXPECT_EQ(figures.stream_timing_text(), "");

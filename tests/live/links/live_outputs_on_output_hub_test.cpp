@@ -1,6 +1,6 @@
 // What the live data and the map items hand to the data outputs: what the UDP position
 // server's book keeps, and what reaches the hub's UDP stream (received on loopback).
-#include "live/outputs/outputs_for_live.h"
+#include "live/links/live_outputs_on_output_hub.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/udp_socket.h"
+#include "live/live_fixture.h"
 #include "live/outputs/http_output.h"
 #include "live/outputs/mqtt_output.h"
 #include "live/outputs/udp_packets.h"
 #include "live/outputs/udp_stream_output.h"
-#include "live/live_fixture.h"
 #include "wire/bytes.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct outputs_feed_test : ::testing::Test {
   udp_socket rx;
   udp_server_book book;
   bool outputs_made = true;
-  outputs_for_live feed{book, [this] { return outputs_made ? &hub : nullptr; }};
+  live_outputs_on_output_hub feed{book, [this] { return outputs_made ? &hub : nullptr; }};
 
   void SetUp() override {
     ASSERT_TRUE(rx.bind("127.0.0.1", 0));

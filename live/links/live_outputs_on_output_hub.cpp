@@ -1,4 +1,4 @@
-#include "live/outputs/outputs_for_live.h"
+#include "live/links/live_outputs_on_output_hub.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,12 +8,12 @@
 
 namespace vz {
 
-void outputs_for_live::output_stream_packet(const uint8_t* payload, int32_t length) {
+void live_outputs_on_output_hub::output_stream_packet(const uint8_t* payload, int32_t length) {
   output_hub* hub = hub_();
   if (hub && payload && length > 0) hub->output_stream_packet(0, payload, size_t(length), nullptr, 0);
 }
 
-void outputs_for_live::output_rovik_position(const rovik_output& p) {
+void live_outputs_on_output_hub::output_rovik_position(const rovik_output& p) {
   // A fix without coordinates leaves the last known position standing.
   if (!(p.flags & kPosFlagsBit0))
     book_.note_position(p.address, {.x = float(p.x), .y = float(p.y), .z = float(p.z),
@@ -25,7 +25,7 @@ void outputs_for_live::output_rovik_position(const rovik_output& p) {
                                position_flags(p.flags), float(p.yaw), p.has_velocity, p.vx, p.vy, p.vz);
 }
 
-void outputs_for_live::output_imu(const imu_output& s) {
+void live_outputs_on_output_hub::output_imu(const imu_output& s) {
   imu_sample m;
   m.address = uint8_t(s.address);
   m.raw = s.fused ? 0 : 1;
@@ -43,13 +43,13 @@ void outputs_for_live::output_imu(const imu_output& s) {
   if (output_hub* hub = hub_()) hub->output_imu(0, s.address, uint64_t(s.stamp), s.real_time, m);
 }
 
-void outputs_for_live::output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
+void live_outputs_on_output_hub::output_telemetry(int32_t address, int32_t supply_mv, int32_t rssi_dbm) {
   if (output_hub* hub = hub_())
     hub->output_telemetry(0, {.address = uint8_t(address), .vbat_mv = supply_mv, .rssi_dbm = rssi_dbm});
 }
 
 // The first four beacons the record names, in its order.
-void outputs_for_live::output_raw_distances(const raw_distances& r) {
+void live_outputs_on_output_hub::output_raw_distances(const raw_distances& r) {
   output_hub* hub = hub_();
   if (!hub) return;
   raw_distances_sample sample;
@@ -63,7 +63,7 @@ void outputs_for_live::output_raw_distances(const raw_distances& r) {
   hub->output_raw_distances(0, sample);
 }
 
-void outputs_for_live::output_collected_distances(const raw_distances_entry& e, int slot) {
+void live_outputs_on_output_hub::output_collected_distances(const raw_distances_entry& e, int slot) {
   output_hub* hub = hub_();
   if (!hub) return;
   raw_distances_sample sample;
@@ -79,7 +79,7 @@ position_flags map_position_flags(uint32_t status) {
   return f;
 }
 
-void outputs_for_live::map_rovik_position(int32_t address, float x, float y, float z, uint32_t status,
+void live_outputs_on_output_hub::map_rovik_position(int32_t address, float x, float y, float z, uint32_t status,
                                           uint32_t angle_bits) {
   float angle = 0;
   std::memcpy(&angle, &angle_bits, sizeof angle);
@@ -91,16 +91,16 @@ void outputs_for_live::map_rovik_position(int32_t address, float x, float y, flo
                                0);
 }
 
-void outputs_for_live::map_quality(uint16_t word) {
+void live_outputs_on_output_hub::map_quality(uint16_t word) {
   if (output_hub* hub = hub_()) hub->output_quality(0, word);
 }
 
-void outputs_for_live::map_beacon_position(int32_t address, float x, float y, float z, uint32_t status) {
+void live_outputs_on_output_hub::map_beacon_position(int32_t address, float x, float y, float z, uint32_t status) {
   book_.note_position(address, {.x = x, .y = y, .z = z, .flags = map_position_flags(status)});
   if (output_hub* hub = hub_()) hub->output_beacon_position(0, address, x, y, z, map_position_flags(status));
 }
 
-void outputs_for_live::user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) {
+void live_outputs_on_output_hub::user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) {
   if (start < 0 || length <= 0 || start + length > capacity) return;
   if (output_hub* hub = hub_()) hub->output_user_payload(0, address, area, size_t(start), size_t(length), 0);
 }

@@ -12,7 +12,7 @@
 
 namespace vz {
 
-class live_figures_for_shell : public live_data_view {
+class live_data_view_on_stream_stats : public live_data_view {
  public:
   // The mobile beacons' frame rate while a mobile beacon is heard and the frame grid was
   // measured from 8 intervals or more; else 0.

@@ -1,7 +1,6 @@
-#include "live/stream/supervisor_devices.h"
+#include "live/links/stream_diagnosis_devices_on_device_list.h"
 
 #include "base/device_helpers/device_type_helpers.h"
-#include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/params/radio_register_rows.h"
 #include "devices/params/specialised_rows.h"
@@ -29,31 +28,12 @@ tradio_settings_set& stream_block(trobot_vodudoduz_parameters& d) {
 
 }  // namespace
 
-bool list_reset_devices::device0_address(int32_t& address) {
-  trobots_list* list = list_();
-  const trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!d0 || !d0->rows.device_address) return false;
-  address = d0->rows.device_address->value();
-  return true;
-}
-
-bool list_reset_devices::uptime(int32_t address, bool main_unit, double& uptime_s, double& changed_s_ago) {
-  trobots_list* list = list_();
-  if (!list) return false;
-  const trobot_vodudoduz_parameters* d = main_unit ? list->device0() : address >= 1 ? list->device(address) : nullptr;
-  if (!d || !d->rows.time_from_reset) return false;
-  const tvodudoduz_parameter_time& time = *d->rows.time_from_reset;
-  uptime_s = time.device_seconds;
-  changed_s_ago = mono_now() - time.changed_at;
-  return true;
-}
-
-trobot_vodudoduz_parameters* list_stream_diagnosis_devices::record(int32_t address) const {
+trobot_vodudoduz_parameters* stream_diagnosis_devices_on_device_list::record(int32_t address) const {
   trobots_list* list = list_();
   return list && address >= 1 ? list->device(address) : nullptr;
 }
 
-bool list_stream_diagnosis_devices::rhu_channel(int32_t& channel) {
+bool stream_diagnosis_devices_on_device_list::rhu_channel(int32_t& channel) {
   trobots_list* list = list_();
   if (!list) return false;
   for (const auto& unit : list->units()) {
@@ -66,7 +46,7 @@ bool list_stream_diagnosis_devices::rhu_channel(int32_t& channel) {
   return false;
 }
 
-bool list_stream_diagnosis_devices::device(int32_t address, diagnosed_device& out) {
+bool stream_diagnosis_devices_on_device_list::device(int32_t address, diagnosed_device& out) {
   trobot_vodudoduz_parameters* d = record(address);
   if (!d) return false;
   const tvodudoduz_parameter_channel* row = stream_channel_row(*d);
@@ -80,7 +60,7 @@ bool list_stream_diagnosis_devices::device(int32_t address, diagnosed_device& ou
   return true;
 }
 
-void list_stream_diagnosis_devices::write_channel(int32_t address, int32_t channel) {
+void stream_diagnosis_devices_on_device_list::write_channel(int32_t address, int32_t channel) {
   trobot_vodudoduz_parameters* d = record(address);
   tvodudoduz_parameter_channel* row = d ? stream_channel_row(*d) : nullptr;
   if (!row) return;
@@ -89,7 +69,7 @@ void list_stream_diagnosis_devices::write_channel(int32_t address, int32_t chann
   mark_radio_block_for_write(*d, stream_block(*d));
 }
 
-void list_stream_diagnosis_devices::reread_radio_settings(int32_t address) {
+void stream_diagnosis_devices_on_device_list::reread_radio_settings(int32_t address) {
   trobot_vodudoduz_parameters* d = record(address);
   if (!d || !stream_channel_row(*d)) return;
   tradio_settings_set& block = stream_block(*d);
