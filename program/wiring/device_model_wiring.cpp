@@ -17,7 +17,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/test_picture.h"
-#include "automation/commands/port_notices_for_units.h"
+#include "automation/links/port_units_notices_on_usb_ports.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/stand_ins.h"
@@ -100,7 +100,7 @@ struct model_beats {
   item_poll_requests requests;
   program_polling_host host;
   library_port_list ports;
-  port_notices_for_units notices;
+  port_units_notices_on_usb_ports notices;
   tpolling_scheduler scheduler;
   tport_units units;
   device_model_hooks hooks;

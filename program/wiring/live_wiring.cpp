@@ -8,7 +8,7 @@
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
 #include "app/tools/ai_track_record_form.h"
-#include "automation/commands/stream_state_inputs_for_live.h"
+#include "automation/links/stream_state_inputs_on_fw_update.h"
 #include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
@@ -214,7 +214,7 @@ void wire_live() {
   live_links().journal = &journal;
   static port_live_data_on_main_stream main_stream;
   port_connection_link().live = &main_stream;
-  static stream_state_inputs_for_live stream_inputs;
+  static stream_state_inputs_on_fw_update stream_inputs;
   stream_status().inputs = &stream_inputs;
 
   const live_link_set& l = live_links();

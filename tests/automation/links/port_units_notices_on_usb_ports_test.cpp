@@ -1,7 +1,7 @@
 // What the port units tell the program: the duplicated-addresses line stays in the map
 // window's messages, red, until an empty text withdraws it at once; the main port counts as
 // latched exactly while the operator has bound it by hand.
-#include "automation/commands/port_notices_for_units.h"
+#include "automation/links/port_units_notices_on_usb_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +31,11 @@ class message_list : public map_view_stand_in {
   std::vector<shown_message> shown;
 };
 
-TEST(port_notices_for_units, the_duplicates_line_stays_until_an_empty_text_withdraws_it) {
+TEST(port_units_notices_on_usb_ports, the_duplicates_line_stays_until_an_empty_text_withdraws_it) {
   message_list messages;
   map_view_link* saved = device_links().map_view;
   device_links().map_view = &messages;
-  port_notices_for_units notices;
+  port_units_notices_on_usb_ports notices;
   notices.duplicates_message("Duplicated addresses: 12");
   notices.duplicates_message("");
   device_links().map_view = saved;
@@ -48,8 +48,8 @@ TEST(port_notices_for_units, the_duplicates_line_stays_until_an_empty_text_withd
   EXPECT_EQ(messages.shown[1].seconds, 0) << "withdrawn at once";
 }
 
-TEST(port_notices_for_units, the_main_port_is_latched_while_the_operator_has_bound_it) {
-  port_notices_for_units notices;
+TEST(port_units_notices_on_usb_ports, the_main_port_is_latched_while_the_operator_has_bound_it) {
+  port_units_notices_on_usb_ports notices;
   const bool saved = port_bound_by_operator();
   for (bool bound : {true, false}) {
     port_bound_by_operator() = bound;

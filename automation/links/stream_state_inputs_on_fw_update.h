@@ -8,7 +8,7 @@
 
 namespace vz {
 
-class stream_state_inputs_for_live final : public stream_state_inputs {
+class stream_state_inputs_on_fw_update final : public stream_state_inputs {
  public:
   double idle_mark() override;
   bool fw_update_busy() override;

@@ -8,7 +8,7 @@
 
 namespace vz {
 
-class port_notices_for_units final : public port_units_notices {
+class port_units_notices_on_usb_ports final : public port_units_notices {
  public:
   void duplicates_message(const std::string& text) override;
   void unit_came_back() override;

@@ -6,7 +6,7 @@
 
 namespace vz {
 
-class journal_for_devices final : public automation_link {
+class automation_link_on_events_journal final : public automation_link {
  public:
   void journal_write(const std::string& text) override;
   void router_timings_done(bool ok, uint8_t status, const std::string& device_name) override;

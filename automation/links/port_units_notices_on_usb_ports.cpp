@@ -1,4 +1,4 @@
-#include "automation/commands/port_notices_for_units.h"
+#include "automation/links/port_units_notices_on_usb_ports.h"
 
 #include "automation/commands/usb_ports.h"
 #include "base/util/colors.h"
@@ -13,12 +13,12 @@ namespace {
 constexpr int kUntilWithdrawn = 100500000;
 }  // namespace
 
-void port_notices_for_units::duplicates_message(const std::string& text) {
+void port_units_notices_on_usb_ports::duplicates_message(const std::string& text) {
   device_links().map_view->info_message(text, text.empty() ? 0 : kUntilWithdrawn, kColourRed);
 }
 
-void port_notices_for_units::unit_came_back() { reset_tracking().on_usb_units_refreshed(); }
+void port_units_notices_on_usb_ports::unit_came_back() { reset_tracking().on_usb_units_refreshed(); }
 
-bool port_notices_for_units::main_port_latched() { return port_bound_by_operator(); }
+bool port_units_notices_on_usb_ports::main_port_latched() { return port_bound_by_operator(); }
 
 }  // namespace vz

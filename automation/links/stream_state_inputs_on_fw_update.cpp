@@ -1,4 +1,4 @@
-#include "automation/commands/stream_state_inputs_for_live.h"
+#include "automation/links/stream_state_inputs_on_fw_update.h"
 
 #include "automation/commands/command_families.h"
 #include "devices/ports/port_units.h"
@@ -10,15 +10,15 @@
 
 namespace vz {
 
-double stream_state_inputs_for_live::idle_mark() { return rhu_awake_rovik_since(); }
+double stream_state_inputs_on_fw_update::idle_mark() { return rhu_awake_rovik_since(); }
 
-bool stream_state_inputs_for_live::fw_update_busy() { return vz::fw_update_busy(); }
+bool stream_state_inputs_on_fw_update::fw_update_busy() { return vz::fw_update_busy(); }
 
-bool stream_state_inputs_for_live::fw_port_hold_active() { return vz::fw_port_hold_active(); }
+bool stream_state_inputs_on_fw_update::fw_port_hold_active() { return vz::fw_port_hold_active(); }
 
-int32_t stream_state_inputs_for_live::fw_flash_indicator_state() { return flash_indicator().state(); }
+int32_t stream_state_inputs_on_fw_update::fw_flash_indicator_state() { return flash_indicator().state(); }
 
-bool stream_state_inputs_for_live::fw_held_port_is_rovik_or_modem() {
+bool stream_state_inputs_on_fw_update::fw_held_port_is_rovik_or_modem() {
   tport_units* units = port_units();
   const trobot_vodudoduz_parameters* unit = units ? units->find_port_unit(fw_port_hold_port_name()) : nullptr;
   return unit && (device_type_is_rovik(unit->type_code) || device_type_is_modem(unit->type_code));

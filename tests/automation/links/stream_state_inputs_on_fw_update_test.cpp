@@ -1,7 +1,7 @@
 // The stream state's firmware inputs on real port units: the port a firmware write holds
 // counts as a mobile beacon's or a modem's only when a unit of that type sits on exactly
 // that port; nothing held, no unit on the held port, or no port units yet count as neither.
-#include "automation/commands/stream_state_inputs_for_live.h"
+#include "automation/links/stream_state_inputs_on_fw_update.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,13 @@ struct units_with_one_unit {
   tport_units units{list, ports};
 };
 
-class stream_state_inputs_for_live_test : public ::testing::Test {
+class stream_state_inputs_on_fw_update_test : public ::testing::Test {
  protected:
   void TearDown() override { fw_port_hold_end(); }
-  stream_state_inputs_for_live inputs;
+  stream_state_inputs_on_fw_update inputs;
 };
 
-TEST_F(stream_state_inputs_for_live_test, the_held_port_counts_by_the_type_of_the_unit_on_it) {
+TEST_F(stream_state_inputs_on_fw_update_test, the_held_port_counts_by_the_type_of_the_unit_on_it) {
   struct {
     const char* name;
     uint8_t type;
@@ -64,7 +64,7 @@ TEST_F(stream_state_inputs_for_live_test, the_held_port_counts_by_the_type_of_th
   }
 }
 
-TEST_F(stream_state_inputs_for_live_test, no_port_units_yet_count_as_neither) {
+TEST_F(stream_state_inputs_on_fw_update_test, no_port_units_yet_count_as_neither) {
   units_with_one_unit units("ttyUSB3", 23);
   fw_port_hold_begin("ttyUSB3");
   ASSERT_TRUE(inputs.fw_held_port_is_rovik_or_modem());

@@ -1,6 +1,6 @@
 // The device code's journal: its lines reach the event journal as they are; the end of a
 // router-timings write is journalled only once a command file armed it.
-#include "automation/journal/device_journal.h"
+#include "automation/links/automation_link_on_events_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ std::vector<std::string> journal_texts() {
   return out;
 }
 
-TEST(device_journal_test, lines_pass_and_router_timings_ends_wait_for_the_arming) {
+TEST(automation_link_on_events_journal_test, lines_pass_and_router_timings_ends_wait_for_the_arming) {
   journal_texts();
-  journal_for_devices journal;
+  automation_link_on_events_journal journal;
   journal.journal_write("IDENT: unit 5");
   EXPECT_EQ(journal_texts(), std::vector<std::string>{"IDENT: unit 5"});
 
