@@ -7,7 +7,6 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
-#include "app/tools/ai_track_record_form.h"
 #include "automation/links/stream_state_inputs_on_fw_update.h"
 #include "base/settings/global_params.h"
 #include "base/state/message_router.h"
@@ -16,7 +15,6 @@
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
-#include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "live/curves/track_curves.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/links/comeback_device_reads_on_device_list.h"
@@ -49,7 +47,7 @@
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
 #include "map/window/stream_button_test_press.h"
-#include "program/wiring/rxosc_windows.h"
+#include "program/links/live_pack_windows_on_program_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_window_for_live.h"
 
@@ -143,21 +141,6 @@ QAction* imu_3d_item() {
   return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
 }
 
-// The forced beacon search window takes the beacons a modem reports found, the AI track
-// recording its track frames, the recording oscilloscope the chunks of its signals.
-class pack_windows_for_live final : public live_pack_windows {
- public:
-  void beacon_found(int32_t address, int32_t rssi) override {
-    if (Tpreliminary_search_beacons_form* w = beacon_search_window()) w->add_beacon(address, rssi, false);
-  }
-  void ai_track_frame(const uint8_t* payload, int32_t length) override {
-    ai_track_add_track_point(payload, size_t(length));
-  }
-  void ai_oscill_frame(const uint8_t* payload, int32_t length) override {
-    if (Tusound_rx_ai_form* w = recording_oscilloscope_window()) w->ai_log_add_frame(payload, size_t(length));
-  }
-};
-
 }  // namespace
 
 void wire_live() {
@@ -208,7 +191,7 @@ void wire_live() {
   live_links().robot_window = &robot_window;
   static live_capture_controls_on_map_window capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;
-  static pack_windows_for_live pack_windows;
+  static live_pack_windows_on_program_windows pack_windows;
   live_links().pack_windows = &pack_windows;
   static live_journal_on_device_journal journal;
   live_links().journal = &journal;

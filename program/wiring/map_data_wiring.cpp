@@ -21,6 +21,7 @@
 #include "map/links/check_map_data_on_submaps_list.h"
 #include "map/links/limiting_zones_on_program.h"
 #include "map/links/map_data_link_on_map_data.h"
+#include "map/links/map_data_view_on_submaps_list.h"
 #include "map/links/map_data_views_on_device_list.h"
 #include "map/links/network_submaps_on_submaps_list.h"
 #include "map/links/range_matrix_devices_on_device_list.h"
@@ -86,23 +87,8 @@ void plug_map_data_window_links(map_window_links& links) {
   note_stand_in("map tables -> device records: the compact-table row");
 }
 
-namespace {
-
-// What the main window asks of the map data: the changes not applied (its close query)
-// and the submaps cleared when device 0's link went stale. The delayed map save's check
-// has no saving of its own described, so it does nothing, and the wiring notes it as
-// standing in.
-class map_data_for_shell final : public map_data_view {
- public:
-  bool map_changed() override { return vz::map_changed(); }
-  void delayed_map_save_check() override {}
-  void submaps_clear() override { main_submaps().clear(true); }
-};
-
-}  // namespace
-
 void wire_map_data() {
-  static map_data_for_shell for_shell;
+  static map_data_view_on_submaps_list for_shell;
   window_links().map_data = &for_shell;
   note_stand_in("main window -> map data: delayed map save");
   static map_freeze_on_devices freeze([] {

@@ -185,6 +185,8 @@ void wire_map_project();
 void wire_map_load();
 void clear_map_window_marks();
 void enable_map_load_button(bool enabled);
+// The map window's traffic log box changed: the radio statistics wiring keeps its rule.
+void map_traffic_log_box_changed();
 void open_map_loading_window(int32_t load_option);
 // The system check's step: an armed reload becomes due once its erase has gone.
 void settle_map_erase_reload();
