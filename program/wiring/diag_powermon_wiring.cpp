@@ -7,10 +7,10 @@
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
+#include "diagnostics/links/radio_stat_devices_on_device_list.h"
 #include "diagnostics/powermon/powermon_links.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
 #include "diagnostics/powermon/window/powermon_for_program.h"
-#include "diagnostics/radiostat/radiostat_devices.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -25,7 +25,7 @@ class power_monitor_devices final : public power_monitor_links {
   std::vector<uint8_t> present_addresses() override { return devices_.present_addresses(); }
 
  private:
-  devices_for_radio_stats devices_;
+  radio_stat_devices_on_device_list devices_;
 };
 
 }  // namespace

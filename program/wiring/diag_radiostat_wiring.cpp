@@ -8,11 +8,13 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/links/radio_stats_link.h"
+#include "diagnostics/links/radio_stat_devices_on_device_list.h"
+#include "diagnostics/links/rf_search_network_on_device_list.h"
+#include "diagnostics/links/traffic_log_control_on_library_log.h"
 #include "diagnostics/radiostat/radiostat_links.h"
+#include "diagnostics/radiostat/traffic_log_switch.h"
 #include "diagnostics/radiostat/window/radio_stat_form.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
-#include "diagnostics/radiostat/radiostat_devices.h"
-#include "diagnostics/radiostat/traffic_log_switch.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
@@ -45,8 +47,8 @@ bool map_traffic_box_checked() {
   return form && form->log_errors_checked();
 }
 
-traffic_log_for_radio_stats& traffic_log() {
-  static traffic_log_for_radio_stats traffic(&map_traffic_box_checked);
+traffic_log_control_on_library_log& traffic_log() {
+  static traffic_log_control_on_library_log traffic(&map_traffic_box_checked);
   return traffic;
 }
 
@@ -58,9 +60,9 @@ void map_traffic_log_box_changed() {
 }
 
 void wire_diag_radiostat() {
-  static devices_for_radio_stats devices;
-  traffic_log_for_radio_stats& traffic = traffic_log();
-  static network_for_search network;
+  static radio_stat_devices_on_device_list devices;
+  traffic_log_control_on_library_log& traffic = traffic_log();
+  static rf_search_network_on_device_list network;
   static radio_stats_window_link window_link;
   radiostat_link_set& l = radiostat_links();
   l.devices = &devices;

@@ -2,8 +2,7 @@
 // IMU build, and a finished gyroscope calibration kept in the record (its flag the window
 // lists by, also after a restart) and the per-address settings, but only for an address
 // the list holds.
-#include "diagnostics/imupp/window/imupp_for_program.h"
-#include "devices/link_fakes.h"
+#include "diagnostics/links/imu_log_host_on_program.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,12 @@
 
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
+#include "devices/link_fakes.h"
 #include "devices/records/device_record.h"
+#include "diagnostics/imupp/window/imu_log_follows_identities.h"
+#include "diagnostics/imupp/window/imu_log_form.h"
+#include "diagnostics/links/imupp_gui_thread_on_qt_app.h"
+#include "diagnostics/links/live_imu_log_on_imu_log_window.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 
@@ -24,7 +28,7 @@ namespace {
 trobots_list* test_list = nullptr;
 trobots_list* the_list() { return test_list; }
 
-class imupp_for_program_test : public ::testing::Test {
+class imu_log_host_on_program_test : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = gparams();
@@ -40,8 +44,8 @@ class imupp_for_program_test : public ::testing::Test {
     return nullptr;
   }
   trobots_list list;
-  devices_of_list devices{&the_list};
-  imu_log_host_of_program host{devices, &the_list};
+  imupp_devices_link_on_device_list devices{&the_list};
+  imu_log_host_on_program host{devices, &the_list};
 
  private:
   global_params saved_;
@@ -49,7 +53,7 @@ class imupp_for_program_test : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(imupp_for_program_test, only_mobile_beacons_of_an_imu_build_count_as_imu_capable) {
+TEST_F(imu_log_host_on_program_test, only_mobile_beacons_of_an_imu_build_count_as_imu_capable) {
   struct row {
     int32_t address;
     uint32_t type, variant;
@@ -77,7 +81,7 @@ TEST_F(imupp_for_program_test, only_mobile_beacons_of_an_imu_build_count_as_imu_
   }
 }
 
-TEST_F(imupp_for_program_test, a_gyroscope_calibration_is_kept_in_the_record_the_flags_and_the_settings) {
+TEST_F(imu_log_host_on_program_test, a_gyroscope_calibration_is_kept_in_the_record_the_flags_and_the_settings) {
   trobot_vodudoduz_parameters* d = list.device(12);
   ASSERT_NE(d, nullptr);
   d->type_code = 47;
@@ -118,10 +122,10 @@ class counted_identities {
 
 // A device's IMU data refresh the window's beacons list once, when they are news; a device
 // first heard while there is no window is not news later.
-TEST_F(imupp_for_program_test, the_beacons_list_is_refreshed_for_a_device_whose_imu_data_are_news) {
+TEST_F(imu_log_host_on_program_test, the_beacons_list_is_refreshed_for_a_device_whose_imu_data_are_news) {
   testsupport::qt_app();
-  gui_thread_of_app gui;
-  imu_log_of_intake intake(devices, &log_window);
+  imupp_gui_thread_on_qt_app gui;
+  live_imu_log_on_imu_log_window intake(devices, &log_window);
   testsupport::device_events_cleared cleared;
   counted_identities before;
   imu_log_follows_identities identities(&log_window);
@@ -158,7 +162,7 @@ TEST_F(imupp_for_program_test, the_beacons_list_is_refreshed_for_a_device_whose_
 // After a restart, a mobile beacon calibrated earlier that day is listed calibrated: the
 // window reads the record's flag, which the record took from the settings file when it was
 // made. One calibrated more than a day ago is listed "(not calibrated)" in yellow.
-TEST_F(imupp_for_program_test, a_calibration_of_earlier_today_is_still_shown_after_a_restart) {
+TEST_F(imu_log_host_on_program_test, a_calibration_of_earlier_today_is_still_shown_after_a_restart) {
   testsupport::qt_app();
   testsupport::temp_folder folder;
   const std::string file = folder.file("global_params.ini");
@@ -190,7 +194,7 @@ TEST_F(imupp_for_program_test, a_calibration_of_earlier_today_is_still_shown_aft
     d->active = true;
     devices.note_imu_data(address);
   }
-  gui_thread_of_app gui;
+  imupp_gui_thread_on_qt_app gui;
   Timu_log_form window(host, devices, gui);
   window.schedule_beacons_refresh();
   for (int tick = 0; tick < 3; ++tick) window.Timer100Timer();

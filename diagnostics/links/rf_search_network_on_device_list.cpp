@@ -1,41 +1,20 @@
-#include "diagnostics/radiostat/radiostat_devices.h"
+#include "diagnostics/links/rf_search_network_on_device_list.h"
 
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/util/data_folders.h"
 #include "devices/blocks/rf_search_commands.h"
-#include "devices/checks/check_helpers.h"
 #include "devices/defaults/defaults_unit.h"
 #include "devices/defaults/system_profiles.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "tessaro.h"
 
 namespace vz {
 
-bool devices_for_radio_stats::list_exists() { return (list_ ? list_ : robots_list()) != nullptr; }
+trobots_list* rf_search_network_on_device_list::list() const { return list_ ? list_ : robots_list(); }
 
-std::vector<uint8_t> devices_for_radio_stats::present_addresses() {
-  std::vector<uint8_t> out;
-  trobots_list* list = list_ ? list_ : robots_list();
-  if (!list) return out;
-  // Device 0, the unit on the main port, is never counted.
-  for (int a = 1; a < trobots_list::kDeviceCount; ++a) {
-    const trobot_vodudoduz_parameters* d = list->device_record(a);
-    if (d && d->active && !d->sleeping && !is_ext_unit(d)) out.push_back(uint8_t(checks::address_row(*d)));
-  }
-  return out;
-}
+bool rf_search_network_on_device_list::list_exists() { return list() != nullptr; }
 
-void traffic_log_for_radio_stats::set_library_log(bool on) {
-  if (on) write_err_traffic_start();
-  else write_err_traffic_stop();
-}
-
-trobots_list* network_for_search::list() const { return list_ ? list_ : robots_list(); }
-
-bool network_for_search::list_exists() { return list() != nullptr; }
-
-search_modem network_for_search::device0() {
+search_modem rf_search_network_on_device_list::device0() {
   search_modem m;
   const trobots_list* l = list();
   const trobot_vodudoduz_parameters* d0 = l ? l->device0() : nullptr;
@@ -47,14 +26,14 @@ search_modem network_for_search::device0() {
   return m;
 }
 
-bool network_for_search::device_found(int32_t address) {
+bool rf_search_network_on_device_list::device_found(int32_t address) {
   trobots_list* l = list();
   if (!l || address < 0 || address > 255) return false;
   const trobot_vodudoduz_parameters* d = l->find_device_by_address(uint8_t(address));
   return d && d->active;
 }
 
-std::string network_for_search::apply_scan_profile(const std::string& path) {
+std::string rf_search_network_on_device_list::apply_scan_profile(const std::string& path) {
   tsystem_profiles* profiles = system_profiles();
   if (!profiles) return {};
   tsystem_profile& slot = profiles->general();
@@ -64,12 +43,12 @@ std::string network_for_search::apply_scan_profile(const std::string& path) {
   return slot.name;
 }
 
-void network_for_search::send_rf_scan(uint8_t searched_address, int32_t offset, uint8_t flag, uint32_t dwell_ms) {
+void rf_search_network_on_device_list::send_rf_scan(uint8_t searched_address, int32_t offset, uint8_t flag, uint32_t dwell_ms) {
   trobots_list* l = list();
   if (trobot_vodudoduz_parameters* d0 = l ? l->device0() : nullptr)
     send_rf_scan_command(*d0, searched_address, offset, flag, dwell_ms);
 }
 
-std::string network_for_search::profiles_folder() { return vz::profiles_folder(); }
+std::string rf_search_network_on_device_list::profiles_folder() { return vz::profiles_folder(); }
 
 }  // namespace vz

@@ -1,12 +1,10 @@
-// The receive oscilloscope's neighbours in the program: the self-test window found among the
-// top-level windows, and the recording's messages in the map window's two lists.
+// The recording's messages in the map window's two lists, one line each.
+#include "diagnostics/links/rxosc_ai_messages_on_message_lists.h"
+
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "diagnostics/rxosc/window/rxosc_for_program.h"
-#include "diagnostics/selftest/window/selftest_window.h"
-#include "support/qt_app.h"
+#include <string>
+#include <vector>
 
 using namespace vz;
 
@@ -26,9 +24,9 @@ std::vector<std::string> texts(tmessages_list& list) {
 
 }  // namespace
 
-TEST(rxosc_for_program, the_recording_messages_keep_one_line_each_in_their_own_list) {
+TEST(rxosc_ai_messages_on_message_lists, the_recording_messages_keep_one_line_each_in_their_own_list) {
   tmessages_list info("info"), left("left");
-  rxosc_ai_messages_to_lists messages(&info_list, &left_list);
+  rxosc_ai_messages_on_message_lists messages(&info_list, &left_list);
   // No map window yet: nothing to post to, nothing kept.
   messages.info_message("Recording 1 %", 0, 0);
   messages.left_message("chunk 1", 0, 0);
@@ -43,19 +41,4 @@ TEST(rxosc_for_program, the_recording_messages_keep_one_line_each_in_their_own_l
   EXPECT_EQ(texts(info), (std::vector<std::string>{"Recording 30 %"}));
   EXPECT_EQ(texts(left), (std::vector<std::string>{"chunk 2"}));
   g_info = g_left = nullptr;
-}
-
-TEST(rxosc_for_program, the_self_test_window_is_found_among_the_top_level_windows) {
-  testsupport::qt_app();
-  rxosc_neighbour_windows neighbours;
-  EXPECT_FALSE(neighbours.selftest_visible());
-  neighbours.close_selftest();  // none: nothing to close
-  auto selftest = std::make_unique<Tusound_rxself_form>();
-  EXPECT_FALSE(neighbours.selftest_visible());
-  selftest->show();
-  EXPECT_TRUE(neighbours.selftest_visible());
-  neighbours.close_selftest();
-  EXPECT_FALSE(selftest->isVisible());
-  EXPECT_FALSE(neighbours.selftest_visible());
-  EXPECT_FALSE(neighbours.stream_capture_on());
 }
