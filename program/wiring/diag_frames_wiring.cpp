@@ -5,7 +5,7 @@
 // steps, are that window's choices.
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/frames/frames_links.h"
-#include "diagnostics/frames/frames_submaps_of_map.h"
+#include "diagnostics/links/frames_submaps_on_submaps_list.h"
 #include "live/live_links.h"
 #include "program/wiring/wiring.h"
 
@@ -22,7 +22,7 @@ class streamed_frames : public live_oscilloscope {
 }  // namespace
 
 void wire_diag_frames() {
-  static frames_submaps_of_map submaps;
+  static frames_submaps_on_submaps_list submaps;
   received_frames_links().submaps = &submaps;
   static streamed_frames streamed;
   live_links().oscilloscope = &streamed;

@@ -1,10 +1,10 @@
-#include "diagnostics/frames/frames_submaps_of_map.h"
+#include "diagnostics/links/frames_submaps_on_submaps_list.h"
 
 #include "map/data/submap_model.h"
 
 namespace vz {
 
-std::vector<submap_range> frames_submaps_of_map::submaps_with(uint8_t address) {
+std::vector<submap_range> frames_submaps_on_submaps_list::submaps_with(uint8_t address) {
   std::vector<submap_range> out;
   const tsubmaps_list& list = main_submaps();
   for (int32_t i = 0; i < list.count(); ++i) {
@@ -15,6 +15,6 @@ std::vector<submap_range> frames_submaps_of_map::submaps_with(uint8_t address) {
   return out;
 }
 
-float frames_submaps_of_map::distance_range_factor() { return main_submaps().distance_range_factor(); }
+float frames_submaps_on_submaps_list::distance_range_factor() { return main_submaps().distance_range_factor(); }
 
 }  // namespace vz

@@ -1,13 +1,8 @@
-#include "diagnostics/radio/window/radio_for_program.h"
+#include "diagnostics/radio/window/radio_scan_follows_devices.h"
 
-#include "base/state/build_profile.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
 
 namespace vz {
-
-bool radio_program_of_build::radio_test_build() {
-  return dynamic_cast<const tvodudoduz_profile_radio_test*>(&current_profile()) != nullptr;
-}
 
 void radio_scan_follows_devices::listen(device_event_lists& events) {
   const std::string name = "radio spectrum scan";

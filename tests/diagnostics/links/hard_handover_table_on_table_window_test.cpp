@@ -1,14 +1,13 @@
-// The handover window's neighbours in the program: the submaps it names read from the
-// system's map, and the hard handover table window it fills, shows and closes.
+// The hard handover table window the handover window fills, shows and closes.
+#include "diagnostics/links/hard_handover_table_on_table_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QTableWidget>
 #include <QWidget>
 
-#include <memory>
+#include <string>
 
-#include "diagnostics/handover/window/handover_for_program.h"
-#include "map/data/submap_model.h"
 #include "support/qt_app.h"
 
 using namespace vz;
@@ -22,19 +21,9 @@ QTableWidget* table_grid() { return g_grid; }
 
 }  // namespace
 
-TEST(handover_for_program, a_submap_of_the_map_has_its_frequencies_text_and_another_number_has_none) {
-  main_submaps().clear(true);
-  handover_submaps_of_map submaps;
-  EXPECT_EQ(submaps.frequencies_text(5), std::nullopt);
-  main_submaps().add_submap(5, false);
-  EXPECT_EQ(submaps.frequencies_text(5), std::optional<std::string>(""));  // no member with a frequency
-  EXPECT_EQ(submaps.frequencies_text(6), std::nullopt);
-  main_submaps().clear(true);
-}
-
-TEST(handover_for_program, the_table_window_is_filled_shown_raised_and_closed_once_it_exists) {
+TEST(hard_handover_table_on_table_window, the_table_window_is_filled_shown_raised_and_closed_once_it_exists) {
   testsupport::qt_app();
-  hard_handover_table_window table(&table_window, &table_grid);
+  hard_handover_table_on_table_window table(&table_window, &table_grid);
   handover_row row{};
   row[0] = "12:00:01";
   table.set_header();  // no window yet: nothing happens

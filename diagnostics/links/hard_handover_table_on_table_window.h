@@ -1,10 +1,7 @@
-// The handover window among the program's windows: the submaps it names come from the
-// system's map, the hard handover episodes go to the map's hard handover table window. That
-// window and its grid are looked up at every call: none before start-up made them.
+// The hard handover episodes go to the map's hard handover table window. That window and
+// its grid are looked up at every call: none before start-up made them.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "diagnostics/handover/handover_links.h"
@@ -15,17 +12,12 @@ class QWidget;
 
 namespace vz {
 
-class handover_submaps_of_map final : public handover_submaps {
- public:
-  std::optional<std::string> frequencies_text(int32_t number) override;
-};
-
 using table_window_getter = QWidget* (*)();
 using table_grid_getter = QTableWidget* (*)();
 
-class hard_handover_table_window final : public hard_handover_table {
+class hard_handover_table_on_table_window final : public hard_handover_table {
  public:
-  hard_handover_table_window(table_window_getter window, table_grid_getter grid)
+  hard_handover_table_on_table_window(table_window_getter window, table_grid_getter grid)
       : window_(window), grid_(grid) {}
   void set_rows(const std::vector<handover_row>& rows) override;
   // Shown and raised, or closed.

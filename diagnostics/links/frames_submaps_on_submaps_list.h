@@ -7,7 +7,7 @@
 
 namespace vz {
 
-class frames_submaps_of_map final : public frames_submaps {
+class frames_submaps_on_submaps_list final : public frames_submaps {
  public:
   std::vector<submap_range> submaps_with(uint8_t address) override;
   float distance_range_factor() override;

@@ -1,6 +1,6 @@
 // The received frames' view of the system's submaps: only the submaps that hold the unit
 // count, each with whether it limits distances and its limit.
-#include "diagnostics/frames/frames_submaps_of_map.h"
+#include "diagnostics/links/frames_submaps_on_submaps_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 using namespace vz;
 
-TEST(frames_submaps_of_map, only_the_submaps_holding_the_unit_give_their_range_limits) {
+TEST(frames_submaps_on_submaps_list, only_the_submaps_holding_the_unit_give_their_range_limits) {
   main_submaps().clear(true);
-  frames_submaps_of_map submaps;
+  frames_submaps_on_submaps_list submaps;
   EXPECT_TRUE(submaps.submaps_with(7).empty());
   struct submap_case {
     int32_t id;
