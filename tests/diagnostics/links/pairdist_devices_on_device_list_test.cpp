@@ -1,6 +1,6 @@
 // The pair window's view of the device list: each unit's facts by radio address, the modem
 // family told apart (it hears no ultrasound), and the CPU-id text only for a known unit.
-#include "diagnostics/pairdist/pairdist_list_devices.h"
+#include "diagnostics/links/pairdist_devices_on_device_list.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ trobots_list* the_list() { return g_list; }
 
 }  // namespace
 
-TEST(pairdist_list_devices, each_unit_is_told_by_its_facts_and_the_modem_family_hears_nothing) {
-  pairdist_list_devices devices(&the_list);
+TEST(pairdist_devices_on_device_list, each_unit_is_told_by_its_facts_and_the_modem_family_hears_nothing) {
+  pairdist_devices_on_device_list devices(&the_list);
   EXPECT_FALSE(devices.list_exists());
   EXPECT_FALSE(devices.unit_at(7).found);
   EXPECT_EQ(devices.cpu_id_text(7), "");

@@ -14,6 +14,7 @@
 #include "devices/records/parameter_tree.h"
 #include "devices/requests/block_requests.h"
 #include "diagnostics/accelcal/accelcal_links.h"
+#include "diagnostics/links/accel_cal_devices_on_device_list.h"
 #include "wire/registers.h"
 
 using namespace vz;
@@ -139,7 +140,7 @@ TEST_F(accel_cal_devices_sim, only_a_kind_zero_page_writes_the_acceleration_rows
 }
 
 TEST_F(accel_cal_devices_sim, reset_sends_mode_two_with_zero_calibration_and_the_averaging_count) {
-  accel_cal_list_devices devices(&list);
+  accel_cal_devices_on_device_list devices(&list);
   EXPECT_FALSE(devices.reset_calibration()) << "nothing selected";
   EXPECT_EQ(devices.selected_address(), -1);
   list.set_selected_device(d);
@@ -155,7 +156,7 @@ TEST_F(accel_cal_devices_sim, reset_sends_mode_two_with_zero_calibration_and_the
 }
 
 TEST_F(accel_cal_devices_sim, calibrate_writes_the_rounded_offsets_and_the_factors_in_mode_one) {
-  accel_cal_list_devices devices(&list);
+  accel_cal_devices_on_device_list devices(&list);
   list.set_selected_device(d);
   window.averaging = 7;
   ASSERT_TRUE(devices.write_calibration({-4.5f, 12.6f, -0.4f}, {1.002f, 0.998f, 1.5f}));

@@ -4,12 +4,13 @@
 
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "diagnostics/links/listener_devices_on_device_list.h"
 #include "diagnostics/listener/listener_links.h"
 
 using namespace vz;
 
-TEST(listener_list_devices, the_selection_and_device_0_are_read_from_the_list) {
-  listener_list_devices devices;
+TEST(listener_devices_on_device_list, the_selection_and_device_0_are_read_from_the_list) {
+  listener_devices_on_device_list devices;
   {
     trobots_list list;
     EXPECT_TRUE(devices.list_exists());

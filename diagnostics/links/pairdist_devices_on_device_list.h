@@ -11,10 +11,10 @@ namespace vz {
 
 class trobots_list;
 
-class pairdist_list_devices final : public pairdist_devices {
+class pairdist_devices_on_device_list final : public pairdist_devices {
  public:
   using list_getter = trobots_list* (*)();
-  explicit pairdist_list_devices(list_getter list = nullptr);
+  explicit pairdist_devices_on_device_list(list_getter list = nullptr);
   bool list_exists() override { return list_() != nullptr; }
   pair_unit unit_at(int32_t address) override;
   float distance_range_factor() override;

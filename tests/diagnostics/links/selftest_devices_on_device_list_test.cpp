@@ -4,12 +4,13 @@
 
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
+#include "diagnostics/links/selftest_devices_on_device_list.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 
 using namespace vz;
 
-TEST(selftest_list_devices, the_selection_is_read_from_the_list_and_a_robot_record_is_told_apart) {
-  selftest_list_devices devices;
+TEST(selftest_devices_on_device_list, the_selection_is_read_from_the_list_and_a_robot_record_is_told_apart) {
+  selftest_devices_on_device_list devices;
   {
     trobots_list list;
     trobot_vodudoduz_parameters* beacon = list.device(7);
