@@ -18,8 +18,10 @@
 #include "live/curves/track_curves.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/links/comeback_device_reads_on_device_list.h"
+#include "live/links/imu_fusion_log_viewer_on_log_window.h"
 #include "live/links/live_journal_on_device_journal.h"
 #include "live/links/port_live_data_on_main_stream.h"
+#include "live/links/stream_wakeup_on_message_router.h"
 #include "live/live_links.h"
 #include "live/live_map_messages.h"
 #include "live/live_service.h"
@@ -54,13 +56,6 @@
 namespace vz {
 
 namespace {
-
-// Radio sniffer packets ask for a drain at once: the reader thread posts the stream-data
-// message, and the main window's thread drains the main processor.
-class router_wakeup : public stream_wakeup {
- public:
-  void request_drain() override { router_post(stream_data_message); }
-};
 
 void drain_main_processor() {
   if (tstream_process_main* p = main_stream_processor()) p->drain();
@@ -126,15 +121,6 @@ void wire_log_player() {
   };
 }
 
-// The device record's received IMU fusion log, for as long as the window lives.
-class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
- public:
-  void imu_fusion_log_show(int32_t address, const std::vector<filet_item>& parts) override {
-    if (window) window->imu_fusion_log_show(address, parts);
-  }
-  QPointer<Timu_fusion_log_graph_form> window;
-};
-
 // The main window's 3D IMU view menu item, once the main window and its menu are made.
 QAction* imu_3d_item() {
   Tmainform* f = main_form();
@@ -144,7 +130,7 @@ QAction* imu_3d_item() {
 }  // namespace
 
 void wire_live() {
-  static router_wakeup wakeup;
+  static stream_wakeup_on_message_router wakeup;
   // Never destroyed: the library's reader thread may call into it until the process ends.
   static tstream_process_main* main_processor = new tstream_process_main(&wakeup);
   fix_rates().clear();
@@ -176,7 +162,7 @@ void wire_live() {
   wire_log_player();
   press_stream_button_for_test(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
   // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
-  static imu_fusion_log_to_window imu_fusion_log;
+  static imu_fusion_log_viewer_on_log_window imu_fusion_log;
   imu_fusion_log_link() = &imu_fusion_log;
   register_window("Timu_fusion_log_graph_form", [](QWidget* main) -> QWidget* {
     imu_fusion_log.window = new Timu_fusion_log_graph_form(main);
