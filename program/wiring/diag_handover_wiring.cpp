@@ -11,6 +11,7 @@
 #include "diagnostics/handover/window/rovik_info_form.h"
 #include "diagnostics/links/handover_submaps_on_submaps_list.h"
 #include "diagnostics/links/hard_handover_table_on_table_window.h"
+#include "diagnostics/links/rovik_info_sink_on_handover_window.h"
 #include "map/window/map_side_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/robot_payload_links.h"
@@ -21,17 +22,10 @@ namespace {
 
 QPointer<Trovik_info_form> g_window;
 
-class handover_feed final : public rovik_info_sink {
- public:
-  void rovik_info(uint8_t address, const rovik_info_record& record) override {
-    if (g_window) g_window->rovik_info(address, record);
-  }
-};
-
 }  // namespace
 
 void wire_diag_handover() {
-  static handover_feed feed;
+  static rovik_info_sink_on_handover_window feed([]() -> Trovik_info_form* { return g_window; });
   static handover_submaps_on_submaps_list submaps;
   static hard_handover_table_on_table_window hard_handover([]() -> QWidget* { return hard_handover_window(); },
                                                   []() -> QTableWidget* {
