@@ -3,7 +3,6 @@
 // state, the device code's map data, the map view's buttons), and given the device list
 // it reads for the map display.
 
-
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
 #include "automation/commands/map_freeze_on_devices.h"
@@ -23,10 +22,12 @@
 #include "map/links/map_data_link_on_map_data.h"
 #include "map/links/map_data_view_on_submaps_list.h"
 #include "map/links/map_data_views_on_device_list.h"
+#include "map/links/modem_submaps_on_submaps_list.h"
 #include "map/links/network_submaps_on_submaps_list.h"
 #include "map/links/range_matrix_devices_on_device_list.h"
 #include "map/links/range_pair_lists_on_device_list.h"
 #include "map/links/submap_devices_on_device_list.h"
+#include "map/links/submap_plane_source_on_submaps_list.h"
 #include "map/links/submaps_links_on_device_list.h"
 #include "map/links/tsubmap_store_on_submaps_list.h"
 #include "map/view/map_view.h"
@@ -38,21 +39,6 @@
 #include "robots/control/window/robot_odo_form.h"
 
 namespace vz {
-
-namespace {
-
-class modem_state_submaps : public modem_submaps {
- public:
-  int submap_count() override { return main_submaps().count(); }
-};
-
-// The map view's submap plane.
-class selected_plane : public submap_plane_source {
- public:
-  taffine_transform_submap_plane* selected_submap_plane() override { return main_submaps().current_plane(); }
-};
-
-}  // namespace
 
 check_map_data& checks_map_data() {
   static check_map_data_on_submaps_list checks(main_submaps(), &settle_map_erase_reload);
@@ -114,9 +100,9 @@ void wire_map_data() {
   set_submap_store(&rows);
   static network_submaps_on_submaps_list mask(main_submaps(), &robots_list);
   network_submaps_link() = &mask;
-  static modem_state_submaps modem;
+  static modem_submaps_on_submaps_list modem;
   modem_state().submaps = &modem;
-  static selected_plane plane;
+  static submap_plane_source_on_submaps_list plane;
   set_submap_plane_source(&plane);
 }
 
