@@ -18,15 +18,16 @@
 #include "live/curves/track_curves.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
 #include "live/links/comeback_device_reads_on_device_list.h"
+#include "live/links/csv_log_host_on_device_links.h"
 #include "live/links/imu_fusion_log_viewer_on_log_window.h"
 #include "live/links/live_journal_on_device_journal.h"
 #include "live/links/port_live_data_on_main_stream.h"
+#include "live/links/stream_polling_switch_on_action_timers.h"
 #include "live/links/stream_wakeup_on_message_router.h"
 #include "live/live_links.h"
 #include "live/live_map_messages.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
-#include "live/log/csv_log_host_on_links.h"
 #include "live/log/loggers.h"
 #include "live/log/window/log_settings_window.h"
 #include "live/playback/log_player.h"
@@ -36,7 +37,6 @@
 #include "live/player/progress_form.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
-#include "live/stream/stream_polling_timer.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
@@ -61,7 +61,7 @@ void drain_main_processor() {
   if (tstream_process_main* p = main_stream_processor()) p->drain();
 }
 
-stream_polling_on_timer* polling_switch_in_use = nullptr;
+stream_polling_switch_on_action_timers* polling_switch_in_use = nullptr;
 
 void stream_polling() {
   stream_processors().drain_active();
@@ -138,7 +138,7 @@ void wire_live() {
   stream_processors().add(main_processor);
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
-  static stream_polling_on_timer polling_switch(&action_timers, &stream_polling);
+  static stream_polling_switch_on_action_timers polling_switch(&action_timers, &stream_polling);
   polling_switch_in_use = &polling_switch;
   stream_processors().set_polling_switch(&polling_switch);
   main_processor->register_stream_callbacks();
@@ -147,7 +147,7 @@ void wire_live() {
   device_links().live = &service;
 
   live_links().log = &csv_log();
-  static csv_log_host_on_links log_host(map_window_checks());
+  static csv_log_host_on_device_links log_host(map_window_checks());
   csv_log().stream_log.set_host(&log_host);
   csv_log_start();
   register_window("Tlog_beacon_pos_form", [](QWidget* main) -> QWidget* {

@@ -12,9 +12,9 @@
 #include "base/settings/global_params.h"
 #include "live/links/live_data_view_on_stream_stats.h"
 #include "live/links/live_outputs_on_output_hub.h"
+#include "live/links/udp_modem_port_on_shell.h"
 #include "live/live_links.h"
 #include "live/outputs/data_outputs.h"
-#include "live/outputs/modem_port_on_shell.h"
 #include "live/outputs/udp_server_book.h"
 #include "program/wiring/wiring.h"
 
@@ -28,7 +28,7 @@ std::unique_ptr<data_outputs> g_outputs;
 
 data_outputs& outputs() {
   if (!g_outputs) {
-    static modem_port_on_shell modem_port(gparams(), &port_menu_choose, &modem_via_udp);
+    static udp_modem_port_on_shell modem_port(gparams(), &port_menu_choose, &modem_via_udp);
     g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_book, nullptr,
                                                modem_port);
     g_outputs->set_notice_hook(&post_output_notice);

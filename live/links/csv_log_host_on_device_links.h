@@ -10,10 +10,10 @@ namespace vz {
 
 class check_window;
 
-class csv_log_host_on_links final : public csv_log_host {
+class csv_log_host_on_device_links final : public csv_log_host {
  public:
   // The notices go to the window's lists.
-  explicit csv_log_host_on_links(check_window& notices) : notices_(notices) {}
+  explicit csv_log_host_on_device_links(check_window& notices) : notices_(notices) {}
   std::string map_file_for_header(const std::string& wish) override;
   void map_notice(const std::string& text, int32_t seconds, uint32_t colour, int32_t font_size) override;
   void new_log_event() override;

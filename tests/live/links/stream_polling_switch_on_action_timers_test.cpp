@@ -1,7 +1,7 @@
 // The stream polling's callback on the action timers: switched off it leaves its timer (so
 // the timer can sleep), switched on it comes back once; it follows the subscriber to the
 // timer the operator bound it to; with no subscriber yet nothing moves.
-#include "live/stream/stream_polling_timer.h"
+#include "live/links/stream_polling_switch_on_action_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@ long on_timer(taction_timers& timers, int32_t id) {
   return std::count(c.begin(), c.end(), &polling);
 }
 
-TEST(stream_polling_on_timer, the_polling_leaves_and_rejoins_the_timer_its_subscriber_is_bound_to) {
+TEST(stream_polling_switch_on_action_timers, the_polling_leaves_and_rejoins_the_timer_its_subscriber_is_bound_to) {
   taction_timers timers;
   g_timers = &timers;
-  stream_polling_on_timer polling_switch(&the_timers, &polling);
+  stream_polling_switch_on_action_timers polling_switch(&the_timers, &polling);
 
   polling_switch.set_polling(true);  // no subscriber yet: no timer to join
   for (int32_t id = 1; id <= 8; ++id) EXPECT_EQ(on_timer(timers, id), 0) << id;
@@ -46,10 +46,10 @@ TEST(stream_polling_on_timer, the_polling_leaves_and_rejoins_the_timer_its_subsc
 
 // The stream processors learn how often the beat comes: from the timer the polling is on,
 // with the interval the operator gave it, and none while it is off its timer.
-TEST(stream_polling_on_timer, the_beat_within_a_frame_follows_the_polling_timer_and_its_interval) {
+TEST(stream_polling_switch_on_action_timers, the_beat_within_a_frame_follows_the_polling_timer_and_its_interval) {
   taction_timers timers;
   g_timers = &timers;
-  stream_polling_on_timer polling_switch(&the_timers, &polling);
+  stream_polling_switch_on_action_timers polling_switch(&the_timers, &polling);
   ASSERT_TRUE(timers.subscribe(kStreamPollingTimer, &polling, kStreamPollingSubscriber, "Stream polling"));
   polling_switch.set_polling(true);
   EXPECT_TRUE(stream_beat_within_frame()) << "10 ms";

@@ -1,6 +1,6 @@
 // The map file a new stream log's header copies: the caller's wish first, else the map
 // saved for the log, else the map file in force.
-#include "live/log/csv_log_host_on_links.h"
+#include "live/links/csv_log_host_on_device_links.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct map_files_for_test : live_map_files {
   }
 };
 
-class csv_log_host_on_links_test : public ::testing::Test {
+class csv_log_host_on_device_links_test : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = live_links().map_files;
@@ -30,7 +30,7 @@ class csv_log_host_on_links_test : public ::testing::Test {
   void TearDown() override { live_links().map_files = saved_; }
   map_files_for_test files;
   check_window_stand_in notices;
-  csv_log_host_on_links host{notices};
+  csv_log_host_on_device_links host{notices};
 
  private:
   live_map_files* saved_ = nullptr;
@@ -38,7 +38,7 @@ class csv_log_host_on_links_test : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(csv_log_host_on_links_test, the_header_takes_the_wish_else_the_saved_map_else_the_map_in_force) {
+TEST_F(csv_log_host_on_device_links_test, the_header_takes_the_wish_else_the_saved_map_else_the_map_in_force) {
   struct row {
     const char* wish;
     const char* saved;

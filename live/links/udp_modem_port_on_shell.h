@@ -9,10 +9,10 @@ namespace vz {
 
 struct global_params;
 
-class modem_port_on_shell final : public udp_modem_port {
+class udp_modem_port_on_shell final : public udp_modem_port {
  public:
   // The menu's choice and the UDP test are the shell's; tests hand their own.
-  modem_port_on_shell(global_params& params, void (*choose)(int32_t tag), bool (*via_udp)())
+  udp_modem_port_on_shell(global_params& params, void (*choose)(int32_t tag), bool (*via_udp)())
       : params_(params), choose_(choose), via_udp_(via_udp) {}
   bool modem_via_udp() override { return via_udp_(); }
   void port_menu_choose(int32_t tag) override { choose_(tag); }

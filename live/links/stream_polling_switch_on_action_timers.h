@@ -13,9 +13,9 @@ namespace vz {
 constexpr int32_t kStreamPollingSubscriber = 32;
 constexpr int32_t kStreamPollingTimer = 7;  // 10 ms by default
 
-class stream_polling_on_timer final : public stream_polling_switch {
+class stream_polling_switch_on_action_timers final : public stream_polling_switch {
  public:
-  stream_polling_on_timer(taction_timers& (*timers)(), action_callback polling) : timers_(timers), polling_(polling) {}
+  stream_polling_switch_on_action_timers(taction_timers& (*timers)(), action_callback polling) : timers_(timers), polling_(polling) {}
   void set_polling(bool on) override;
   // Tells the stream processors how often the polling's beat comes now (its timer's
   // interval, which the operator may change, or none while it is off its timer).
