@@ -5,7 +5,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
-#include "automation/commands/map_freeze_on_devices.h"
+#include "automation/links/map_freeze_links_on_devices.h"
 #include "base/util/data_folders.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_links.h"
@@ -77,7 +77,7 @@ void wire_map_data() {
   static map_data_view_on_submaps_list for_shell;
   window_links().map_data = &for_shell;
   note_stand_in("main window -> map data: delayed map save");
-  static map_freeze_on_devices freeze([] {
+  static map_freeze_links_on_devices freeze([] {
     Trobot_odo_form* window = robot_control_window();
     return window ? window->robot_address() : -1;
   });

@@ -7,11 +7,11 @@
 
 namespace vz {
 
-class map_freeze_on_devices : public map_freeze_links {
+class map_freeze_links_on_devices : public map_freeze_links {
  public:
   // shown_robot: the robot address the robot control window shows (negative or 0: none; no
   // getter: no window).
-  explicit map_freeze_on_devices(int32_t (*shown_robot)() = nullptr) : shown_robot_(shown_robot) {}
+  explicit map_freeze_links_on_devices(int32_t (*shown_robot)() = nullptr) : shown_robot_(shown_robot) {}
   bool device_list() override;
   bool modem() override;
   bool modem_hw27() override;

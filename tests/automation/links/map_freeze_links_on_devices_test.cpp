@@ -2,7 +2,7 @@
 // modem: a submap freeze writes that submap's block with its frozen bit, the map freeze
 // that follows sends the router block, logs the freeze and is an entry of the map's state
 // history; a measurement update sends the modem its submap command.
-#include "automation/commands/map_freeze_on_devices.h"
+#include "automation/links/map_freeze_links_on_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ class map_freeze_through_modem : public testsupport::network_test {
     return int(std::count_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
   }
   testsupport::main_submaps_for_modem model;
-  map_freeze_on_devices links;
+  map_freeze_links_on_devices links;
 };
 
 }  // namespace
@@ -135,7 +135,7 @@ TEST(map_freeze_robot_stop, the_shown_robot_gets_its_stop_when_the_map_freezes) 
     if (c.payload >= 0) device->user_payload = std::make_shared<payload_with_data>(c.payload == 1);
     if (c.robot_seen) list.robot_record(20)->active = true;
     g_shown_robot = c.shown;
-    map_freeze_on_devices links(c.getter ? &shown_robot : nullptr);
+    map_freeze_links_on_devices links(c.getter ? &shown_robot : nullptr);
     links.freeze_robot();
     trobot_vodudoduz_parameters_robot* robot = list.robot_record(20);
     ASSERT_NE(robot, nullptr);
