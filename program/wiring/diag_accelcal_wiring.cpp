@@ -11,7 +11,7 @@
 #include "devices/links/device_links.h"
 #include "diagnostics/accelcal/accelcal_links.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
-#include "diagnostics/accelcal/window/accelcal_for_program.h"
+#include "diagnostics/accelcal/window/accel_calibration_follows_devices.h"
 #include "diagnostics/links/accel_cal_devices_on_device_list.h"
 #include "program/wiring/wiring.h"
 

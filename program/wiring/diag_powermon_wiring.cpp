@@ -11,7 +11,7 @@
 #include "diagnostics/links/radio_stat_devices_on_device_list.h"
 #include "diagnostics/powermon/powermon_links.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
-#include "diagnostics/powermon/window/powermon_for_program.h"
+#include "diagnostics/powermon/window/power_monitor_samples.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {

@@ -1,4 +1,4 @@
-#include "diagnostics/powermon/window/powermon_for_program.h"
+#include "diagnostics/powermon/window/power_monitor_samples.h"
 
 #include "diagnostics/powermon/window/power_monitor_form.h"
 

@@ -1,4 +1,4 @@
-#include "diagnostics/accelcal/window/accelcal_for_program.h"
+#include "diagnostics/accelcal/window/accel_calibration_follows_devices.h"
 
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
