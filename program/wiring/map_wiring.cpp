@@ -70,6 +70,7 @@
 #include "map/links/map_window_devices_on_device_list.h"
 #include "map/links/map_window_map_edits_on_device_list.h"
 #include "map/links/map_window_status_on_device_list.h"
+#include "map/links/mode_dependent_on_map_window.h"
 #include "map/links/track_curve_source_on_live_tracks.h"
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
@@ -136,14 +137,6 @@ void enable_map_load_button(bool enabled) {
 }
 
 namespace {
-
-// The map window follows the interface mode: its administrator's strip shows in admin mode.
-class map_mode_refresh : public mode_dependent {
- public:
-  void refresh_for_mode() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->show_admin_controls(get_interface_mode());
-  }
-};
 
 // The start-up's map steps: the window is made and docked at the second one and applies
 // the saved view once it has its size. The window itself warns of another running copy
@@ -238,7 +231,7 @@ class map_startup : public startup_map_steps {
                             kept.device_windows, kept.shortcut_windows, kept.benches, kept.ports, kept.panel,
                             kept.admin);
     made_map_window() = p.form;
-    static map_mode_refresh mode_refresh;
+    static mode_dependent_on_map_window mode_refresh(&map_window_form);
     set_mode_refresh_hook(mode_refresh_slot::map, &mode_refresh);
     mode_refresh.refresh_for_mode();
     plug_floors_map(*p.view, *p.form);
