@@ -19,7 +19,6 @@
 #include "base/settings/global_params.h"
 #include "base/util/date_time.h"
 #include "diagnostics/imucharts/window/timing_forms.h"
-#include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "firmware/fw_flash_indicator.h"
 #include "map/data/range_matrix.h"
 #include "map/engine/view_moves.h"
@@ -247,44 +246,6 @@ void plug_panel_and_menu_marks() {
                               const QSignalBlocker quiet(box);
                               box->setChecked(on);
                             }});
-}
-
-void notices_for_map::post_notice(notice_slot slot, const std::string& text, double seconds, uint32_t colour) {
-  if (Tvodudoduz_graph_form* form = form_())
-    form->messages_left().post_message(&slots_[size_t(slot)], text, seconds, colour);
-}
-
-void notices_for_map::show_notice(bool on, notice_slot slot, const std::string& text, double seconds,
-                                  uint32_t colour) {
-  if (Tvodudoduz_graph_form* form = form_()) {
-    const bool right = slot == notice_slot::firmware_older_right || slot == notice_slot::rhu_fusion_paused;
-    tmessages_list& list = right ? form->messages_right() : form->messages_left();
-    list.show_message(on, &slots_[size_t(slot)], text, seconds, colour);
-  }
-}
-
-bool search_window_for_scan::exists() { return window_() != nullptr; }
-
-void search_window_for_scan::close_if_shown() {
-  if (Trf_scan_form* w = window_(); w && w->isVisible()) w->close();
-}
-
-std::vector<std::string> search_window_for_scan::load_search_list() {
-  Trf_scan_form* w = window_();
-  if (!w) return {};
-  w->load_search_list();
-  return w->search().paths();
-}
-
-std::string search_window_for_scan::send_scan_step(int index, int target) {
-  Trf_scan_form* w = window_();
-  if (!w) return {};
-  w->apply_scan_profile(index, target);
-  // The window labels the scratch profile "Search: <name>".
-  std::string name = w->search().view().profile_name_label;
-  const std::string label = "Search: ";
-  if (name.rfind(label, 0) == 0) name.erase(0, label.size());
-  return name;
 }
 
 }  // namespace vz

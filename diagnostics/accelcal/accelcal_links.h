@@ -1,7 +1,7 @@
 // What the accelerometer calibration window needs of the rest of the program: the
 // selected device (its address names the saved files; Reset, Calibrate and the averaging
-// count are written into its IMU block) and the IMU data folder. accel_cal_list_devices
-// serves it from the program's device list; the stand-in answers as a program without one.
+// count are written into its IMU block) and the IMU data folder. The device list's side
+// is in diagnostics/links; the stand-in answers as a program without one.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include "diagnostics/accelcal/accel_cal.h"
 
 namespace vz {
-
-class trobots_list;
 
 class accel_cal_devices {
  public:
@@ -29,21 +27,6 @@ class accel_cal_devices {
   // The program's folder and stamp unless a test gives its own.
   virtual std::string imu_folder();   // with its trailing separator
   virtual std::string file_stamp();   // 2024_03_07__1412
-};
-
-class accel_cal_list_devices : public accel_cal_devices {
- public:
-  explicit accel_cal_list_devices(trobots_list* list = nullptr) : list_(list) {}
-  bool list_exists() override;
-  int32_t selected_address() override;
-  bool reset_calibration() override;
-  bool write_calibration(const accel_triple& zero, const accel_triple& k) override;
-  bool write_averaging() override;
-
- private:
-  trobots_list* list() const;
-  class trobot_vodudoduz_parameters* selected() const;
-  trobots_list* list_;
 };
 
 }  // namespace vz

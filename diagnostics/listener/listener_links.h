@@ -29,15 +29,6 @@ class listener_devices_stand_in : public listener_devices, public stand_in {
   trobot_vodudoduz_parameters* device0() override { return nullptr; }
 };
 
-// The program's device list, none before it is made.
-class listener_list_devices final : public listener_devices {
- public:
-  bool list_exists() override;
-  trobot_vodudoduz_parameters* selected_device() override;
-  bool selected_is_robot() override;
-  trobot_vodudoduz_parameters* device0() override;
-};
-
 struct listener_link_set {
   listener_devices* devices = &shared_stand_in<listener_devices_stand_in>();
 };

@@ -33,15 +33,6 @@ class selftest_devices_stand_in : public selftest_devices, public stand_in {
   bool answered_since_update(const trobot_vodudoduz_parameters&) override { return true; }
 };
 
-// The program's device list, none before it is made. The device model keeps no mark of
-// the modem's update reports yet: every awake, identified unit is asked.
-class selftest_list_devices final : public selftest_devices {
- public:
-  trobot_vodudoduz_parameters* selected_device() override;
-  bool selected_is_robot() override;
-  bool answered_since_update(const trobot_vodudoduz_parameters&) override { return true; }
-};
-
 // Only one ultrasound oscilloscope runs at a time: opening the self-test closes the
 // receive oscilloscope.
 class selftest_receive_oscilloscope {

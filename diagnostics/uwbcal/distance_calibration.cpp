@@ -4,7 +4,6 @@
 
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
-#include "devices/records/robots_list.h"
 #include "wire/misc_commands.h"
 
 namespace vz {
@@ -25,20 +24,6 @@ bool send_distance_calibration(trobot_vodudoduz_parameters& device0, int32_t add
                                double metres) {
   const distance_calibration_payload p = pack_distance_calibration(address, reference, metres);
   return send_misc_command(device0, tessaro::protocol::misc::kUwbCalibration, p.data(), p.size(), 0);
-}
-
-trobots_list* uwbcal_list_devices::list() const { return list_ ? list_ : robots_list(); }
-
-bool uwbcal_list_devices::send_distance_calibration(int32_t address, int32_t reference, double metres) {
-  trobots_list* l = list();
-  trobot_vodudoduz_parameters* d0 = l ? l->device0() : nullptr;
-  return d0 && vz::send_distance_calibration(*d0, address, reference, metres);
-}
-
-bool uwbcal_list_devices::device_active(int32_t address) {
-  trobots_list* l = list();
-  const trobot_vodudoduz_parameters* d = l ? l->device_by_address(address) : nullptr;
-  return d && d->active;
 }
 
 }  // namespace vz

@@ -10,7 +10,6 @@
 namespace vz {
 
 class trobot_vodudoduz_parameters;
-class trobots_list;
 
 using distance_calibration_payload = std::array<uint8_t, 41>;
 
@@ -22,18 +21,5 @@ distance_calibration_payload pack_distance_calibration(int32_t address, int32_t 
 // port is open, the modem's version known and the unit ready.
 bool send_distance_calibration(trobot_vodudoduz_parameters& device0, int32_t address, int32_t reference,
                                double metres);
-
-// The dialogs' view of a device list (the program's own unless one is given); the search
-// window is left to whoever has it.
-class uwbcal_list_devices : public uwbcal_devices {
- public:
-  explicit uwbcal_list_devices(trobots_list* list = nullptr) : list_(list) {}
-  bool send_distance_calibration(int32_t address, int32_t reference, double metres) override;
-  bool device_active(int32_t address) override;
-
- private:
-  trobots_list* list() const;
-  trobots_list* list_;
-};
 
 }  // namespace vz

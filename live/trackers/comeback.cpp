@@ -6,7 +6,6 @@
 
 #include "live/live_links.h"
 #include "live/stream/live_clock.h"
-#include "devices/records/robots_list.h"
 
 namespace vz {
 
@@ -21,15 +20,6 @@ void write(live_journal* journal, const std::string& text) {
 comeback_device_reads*& comeback_reads() {
   static comeback_device_reads* reads = &shared_stand_in<comeback_device_reads_stand_in>();
   return reads;
-}
-
-void list_comeback_reads::start(int32_t address, int64_t) {
-  if (trobots_list* list = list_()) list->comeback_reread_start(address);
-}
-
-int32_t list_comeback_reads::check(int32_t address) {
-  trobots_list* list = list_();
-  return list ? list->comeback_reread_check(address) : 3;
 }
 
 int64_t datetime_now_ms() { return std::llround(live_now() * kMsPerDay); }

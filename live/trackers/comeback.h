@@ -34,20 +34,6 @@ class comeback_device_reads_stand_in : public comeback_device_reads, public stan
 // The device list's re-reads; the wiring plugs them.
 comeback_device_reads*& comeback_reads();
 
-class trobots_list;
-
-// The re-reads on the device list's records. The list is looked up at every call: the
-// trackers run before it is made, and until then a device counts as gone.
-class list_comeback_reads final : public comeback_device_reads {
- public:
-  explicit list_comeback_reads(trobots_list* (*list)()) : list_(list) {}
-  void start(int32_t address, int64_t now_ms) override;
-  int32_t check(int32_t address) override;
-
- private:
-  trobots_list* (*list_)();
-};
-
 class live_journal;
 
 // The local date-time in whole milliseconds.

@@ -1,6 +1,5 @@
 #include "map/links/map_window_map_edits_on_device_list.h"
 
-#include "app/shell/port_connection.h"
 #include "base/util/mono_clock.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
@@ -10,7 +9,6 @@
 #include "map/data/range_matrix.h"
 #include "map/data/submap_model.h"
 #include "map/engine/repaint_request.h"
-#include "tessaro.h"
 
 namespace vz {
 
@@ -45,16 +43,5 @@ void map_window_map_edits_on_device_list::tick_500ms() {
   main_submaps().write_member_heights();
   main_submaps().submap_check_tick(main_range_matrix());
 }
-
-location_rate_facts map_window_status_on_device_list::location_rates() {
-  trobots_list* list = list_();
-  trobot_vodudoduz_parameters* d0 = list ? list->device0() : nullptr;
-  if (!d0 || !list->modem_present() || !d0->rows.location_update_rate || !d0->rows.system_update_rate) return {};
-  return {.present = true,
-          .index = d0->rows.location_update_rate->value(),
-          .actual_hz = d0->rows.system_update_rate->value()};
-}
-
-bool map_window_status_on_device_list::modem_link_seen() { return get_port_was_opened() != 0 || modem_via_udp(); }
 
 }  // namespace vz

@@ -1,7 +1,6 @@
-// The map data's edits the map window's keys and wheel start, and device 0's update rates
-// its once-a-second check reads, over the device list (looked up at every call): the
-// current submap's turn goes to device 0 unless a dragged beacon's chain refuses it; the
-// state history's revert clears the changed mark and repaints.
+// The map data's edits the map window's keys and wheel start, over the device list (looked
+// up at every call): the current submap's turn goes to device 0 unless a dragged beacon's
+// chain refuses it; the state history's revert clears the changed mark and repaints.
 #pragma once
 
 #include "map/window/map_window_links.h"
@@ -23,18 +22,6 @@ class map_window_map_edits_on_device_list final : public map_window_map_edits {
   // submaps' pair check.
   void tick_100ms() override;
   void tick_500ms() override;
-
- private:
-  trobots_list* (*list_)();
-};
-
-// The stream keeps no comparison of the rovik frames' and the modem fixes' clocks yet.
-class map_window_status_on_device_list final : public map_window_status {
- public:
-  explicit map_window_status_on_device_list(trobots_list* (*list)()) : list_(list) {}
-  location_rate_facts location_rates() override;
-  std::optional<double> clock_difference_ms() override { return std::nullopt; }
-  bool modem_link_seen() override;
 
  private:
   trobots_list* (*list_)();

@@ -1,17 +1,12 @@
 #include "map/links/range_matrix_devices_on_device_list.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/device_helpers/device_type_helpers.h"
-#include "base/logs/events_log.h"
 #include "base/util/date_time.h"
-#include "devices/blocks/network_gates.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "devices/requests/network_requests.h"
 #include "map/data/pair_distance_filters.h"
-#include "map/data/submap_model.h"
 
 namespace vz {
 
@@ -37,22 +32,5 @@ float range_matrix_devices_on_device_list::filter_distance(float d, uint8_t tx, 
 }
 
 double range_matrix_devices_on_device_list::now_days() { return now_local_days(); }
-
-void range_pair_lists_on_device_list::send_pair_list(uint8_t address, const range_adjust_table& list) {
-  trobots_list* devices = list_();
-  trobot_vodudoduz_parameters* d = devices ? devices->device(address) : nullptr;
-  if (!d || !netgate::port_open()) return;
-  ranges_adjust_block block{};
-  std::copy(list.begin(), list.end(), block.bytes);
-  d->request<trobot_async_ranges_adj_write>().start_with(block);
-}
-
-void range_pair_lists_on_device_list::ranges_file_problem(const std::string& text) {
-  events_logger().log_event("distance table", text);
-}
-
-void range_pair_lists_on_device_list::pair_distance(const range_pair_distance& p) {
-  if (!p.tx_rovik && !p.rx_rovik) main_submaps().check_pair_heights(p.rx, p.tx, p.metres);
-}
 
 }  // namespace vz

@@ -1,8 +1,6 @@
-// The distance table's side of the device list: what it reads of each device (found,
-// awake, a mobile beacon, the frequency, the transmitter's distance filter) and where its
-// changes go (a device whose pairs changed is sent its pair list; a pair closer than the
-// beacons' heights differ is told; the ranges file's problems go to the events log). The
-// list is looked up at every call: it is made after the table.
+// What the distance table reads of each device on the device list (found, awake, a mobile
+// beacon, the frequency, the transmitter's distance filter). The list is looked up at
+// every call: it is made after the table.
 #pragma once
 
 #include <cstdint>
@@ -19,19 +17,6 @@ class range_matrix_devices_on_device_list final : public range_matrix_devices {
   range_device_info device_info(uint8_t address, bool transmitter) override;
   float filter_distance(float distance_mm, uint8_t tx, uint8_t rx, int32_t window) override;
   double now_days() override;
-
- private:
-  trobots_list* (*list_)();
-};
-
-class range_pair_lists_on_device_list final : public range_pair_lists, public range_matrix_listener {
- public:
-  explicit range_pair_lists_on_device_list(trobots_list* (*list)()) : list_(list) {}
-  // Nothing goes while the port is closed.
-  void send_pair_list(uint8_t address, const range_adjust_table& list) override;
-  void ranges_file_problem(const std::string& text) override;
-  // Two beacons closer than their heights differ: one of the heights is wrong.
-  void pair_distance(const range_pair_distance& p) override;
 
  private:
   trobots_list* (*list_)();

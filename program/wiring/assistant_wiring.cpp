@@ -10,27 +10,18 @@
 #include "map/assistant/abm_map_view_on_map_view.h"
 #include "map/assistant/window/abm_progress_tree_view.h"
 #include "map/links/abm_devices_on_device_list.h"
+#include "map/links/live_assistant_on_map_build.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
-namespace {
-
-class live_feeds_for_assistant final : public live_assistant {
- public:
-  void feed_distances(const raw_distances& r) override { auto_map_build_feed_distances(r); }
-  void feed_position(const processed_imu& r) override { auto_map_build_feed_position(r); }
-};
-
-}  // namespace
-
 void wire_assistant() {
   tabm_assistant& a = make_abm_assistant();
   static abm_devices_on_device_list devices(&robots_list);
   a.links.devices = &devices;
-  static live_feeds_for_assistant feeds;
+  static live_assistant_on_map_build feeds;
   live_links().assistant = &feeds;
   register_link_slot(a.links.window);
 }

@@ -11,47 +11,28 @@
 #include "automation/commands/command_families.h"
 #include "automation/commands/radio_channel.h"
 #include "automation/commands/time_sync.h"
-#include "automation/journal/device_journal.h"
+#include "automation/links/automation_link_on_events_journal.h"
+#include "automation/links/command_notices_on_map_window.h"
+#include "automation/links/live_reregistration_on_channel_sweep.h"
+#include "automation/links/parameter_panel_links_on_map_window.h"
+#include "automation/links/profile_scan_window_on_rf_scan_form.h"
 #include "automation/window/window_command_hooks.h"
 #include "devices/links/device_links.h"
 #include "devices/params/grid_presenter.h"
 #include "live/live_links.h"
 #include "map/window/map_window.h"
+#include "program/links/profile_switch_link_on_model_beats.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
-namespace {
-
-class profile_switch_for_commands final : public profile_switch_link {
- public:
-  bool arm_profile_switch(int profile_id) override { return request_network_profile_switch(profile_id); }
-};
-
-class reregistration_for_commands final : public live_reregistration {
- public:
-  void device_reregistered(int32_t address) override { note_reregistration(address); }
-};
-
-// The parameter panel's buttons: Sleep clears the map's tracks without asking, Time sync
-// writes the PC time into the modem and checks it.
-class panel_for_program final : public parameter_panel_links {
- public:
-  void clear_map_silent() override {
-    if (Tvodudoduz_graph_form* form = map_window_form()) form->clear_map(true);
-  }
-  void manual_modem_time_sync() override { time_sync_button(); }
-};
-
-}  // namespace
-
 void wire_automation() {
-  static journal_for_devices journal;
-  static profile_switch_for_commands profile_switch;
-  static reregistration_for_commands reregistration;
-  static notices_for_map notices(&map_window_form);
-  static panel_for_program panel;
-  static search_window_for_scan search_window(&device_search_window);
+  static automation_link_on_events_journal journal;
+  static profile_switch_link_on_model_beats profile_switch;
+  static live_reregistration_on_channel_sweep reregistration;
+  static command_notices_on_map_window notices(&map_window_form);
+  static parameter_panel_links_on_map_window panel(&map_window_form);
+  static profile_scan_window_on_rf_scan_form search_window(&device_search_window);
   device_links().automation = &journal;
   plug_window_command_hooks(device_command_hooks(), &map_window_form, &map_view_made);
   plug_map_view_command_hooks(map_view_command_hooks(), &map_window_form, &map_view_made);

@@ -17,7 +17,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/test_picture.h"
-#include "automation/commands/port_notices_for_units.h"
+#include "automation/links/port_units_notices_on_usb_ports.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/busy_predicates.h"
 #include "base/state/stand_ins.h"
@@ -34,9 +34,10 @@
 #include "devices/polling/polling_scheduler.h"
 #include "devices/ports/port_units.h"
 #include "devices/records/robots_list.h"
+#include "live/links/reset_devices_on_device_list.h"
+#include "live/links/stream_diagnosis_devices_on_device_list.h"
 #include "live/live_links.h"
 #include "live/stream/stream_supervisors.h"
-#include "live/stream/supervisor_devices.h"
 #include "live/trackers/comeback.h"
 #include "live/trackers/device_health.h"
 #include "map/data/submap_model.h"
@@ -74,9 +75,9 @@ class program_polling_host : public polling_host {
 };
 
 // The reset tracking beeps as a reset goes out.
-class program_reset_devices final : public list_reset_devices {
+class program_reset_devices final : public reset_devices_on_device_list {
  public:
-  program_reset_devices() : list_reset_devices(&robots_list) {}
+  program_reset_devices() : reset_devices_on_device_list(&robots_list) {}
   void beep() override { QApplication::beep(); }
 };
 
@@ -99,7 +100,7 @@ struct model_beats {
   item_poll_requests requests;
   program_polling_host host;
   library_port_list ports;
-  port_notices_for_units notices;
+  port_units_notices_on_usb_ports notices;
   tpolling_scheduler scheduler;
   tport_units units;
   device_model_hooks hooks;
@@ -160,7 +161,7 @@ void start_device_model_beats() {
 
 void plug_supervisor_devices() {
   static program_reset_devices reset_devices;
-  static list_stream_diagnosis_devices diagnosis(&robots_list);
+  static stream_diagnosis_devices_on_device_list diagnosis(&robots_list);
   reset_tracking().devices = &reset_devices;
   stream_diagnosis().devices = &diagnosis;
 }

@@ -24,24 +24,17 @@
 #include "devices/records/device_model.h"
 #include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
+#include "live/links/fusion_recorder_link_on_recorder.h"
 #include "live/trackers/recorder.h"
 #include "map/data/range_matrix.h"
 #include "map/links/device_list_link_on_map_window.h"
+#include "map/links/range_matrix_listener_on_raw_distances.h"
 #include "program/wiring/wiring.h"
 #include "tessaro.h"
 
 namespace vz {
 
 namespace {
-
-// A mobile beacon's IMU answer gives the on-device recorder its episode settings. The
-// recorder has no use for the shortest episode, so it is not passed on.
-class live_recorder_episodes : public fusion_recorder_link {
- public:
-  void set_episode_params(int32_t address, double move_m, double quiet_s, double, double margin_s) override {
-    recorder().set_device_params(address, move_m, quiet_s, margin_s);
-  }
-};
 
 // The pen of a device driven by the mouse follows the main window's mouse buttons.
 class shell_desktop : public shell_link {
@@ -58,20 +51,6 @@ void plug_stand_in(Link*& slot) {
   slot = &stand_in_object;
 }
 
-// The start-up's device steps: the model start, where the defaults (shipped files, radio
-// system profiles, supported versions) start first, as the records use them; and device 0
-// showing a made-up modem until a unit answers. The distance table's three handlers and the
-// IMU angle-lock default name neither the handlers nor a setting or mode, so those two steps
-// do nothing, and the wiring notes them as standing in.
-// The distances each mobile beacon measured in one coordinates pack, gathered while the
-// distance table stores the pack and handed to the data outputs at its end.
-class raw_distances_collector final : public range_matrix_listener {
- public:
-  void pack_start() override { raw_distances_clear(); }
-  void mobile_distance(uint8_t rovik, uint8_t other, float metres) override { raw_distances_add(rovik, other, metres); }
-  void pack_end() override { raw_distances_flush(); }
-};
-
 class device_model_start_step final : public startup_device_steps {
  public:
   void device_model_start() override {
@@ -80,7 +59,7 @@ class device_model_start_step final : public startup_device_steps {
     start_device_model_beats();
   }
   void raw_distances_start() override {
-    static raw_distances_collector collector;
+    static range_matrix_listener_on_raw_distances collector;
     static bool subscribed = false;
     if (!subscribed) main_range_matrix().subscribe(&collector);
     subscribed = true;
@@ -141,7 +120,7 @@ void wire_devices() {
   // The RHU post-processing rows: the later windows lay their shares over these, so what
   // stands at the bottom is named now.
   note_if_stand_in(rhu_rows());
-  static live_recorder_episodes recorder_episodes;
+  static fusion_recorder_link_on_recorder recorder_episodes;
   fusion_recorder() = &recorder_episodes;
 
   static device_model_start_step model_start;

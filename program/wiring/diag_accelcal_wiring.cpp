@@ -11,7 +11,8 @@
 #include "devices/links/device_links.h"
 #include "diagnostics/accelcal/accelcal_links.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
-#include "diagnostics/accelcal/window/accelcal_for_program.h"
+#include "diagnostics/accelcal/window/accel_calibration_follows_devices.h"
+#include "diagnostics/links/accel_cal_devices_on_device_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -27,7 +28,7 @@ void toggle_accel_calibration_pause() {
 }
 
 void wire_diag_accelcal() {
-  static accel_cal_list_devices devices;
+  static accel_cal_devices_on_device_list devices;
   static accel_calibration_follows_devices window_link([] { return g_window.data(); });
   window_link.listen(device_events());
   register_window("Taccel_cal_form", [](QWidget* main) -> QWidget* {

@@ -5,26 +5,17 @@
 // steps, are that window's choices.
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/frames/frames_links.h"
-#include "diagnostics/frames/frames_submaps_of_map.h"
+#include "diagnostics/links/frames_submaps_on_submaps_list.h"
+#include "diagnostics/links/live_oscilloscope_on_received_frames.h"
 #include "live/live_links.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
 
-namespace {
-
-class streamed_frames : public live_oscilloscope {
- public:
-  void oscilloscope_frame(const oscill_1chan& packet) override { receive_oscilloscope_frames().add_stream_frame(packet); }
-  void listener_frames(const oscill_2chan& packet) override { receive_oscilloscope_frames().add_listener_frame(packet); }
-};
-
-}  // namespace
-
 void wire_diag_frames() {
-  static frames_submaps_of_map submaps;
+  static frames_submaps_on_submaps_list submaps;
   received_frames_links().submaps = &submaps;
-  static streamed_frames streamed;
+  static live_oscilloscope_on_received_frames streamed;
   live_links().oscilloscope = &streamed;
 }
 

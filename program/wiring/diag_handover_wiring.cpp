@@ -8,8 +8,10 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "diagnostics/handover/handover_links.h"
-#include "diagnostics/handover/window/handover_for_program.h"
 #include "diagnostics/handover/window/rovik_info_form.h"
+#include "diagnostics/links/handover_submaps_on_submaps_list.h"
+#include "diagnostics/links/hard_handover_table_on_table_window.h"
+#include "diagnostics/links/rovik_info_sink_on_handover_window.h"
 #include "map/window/map_side_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/payload/robot_payload_links.h"
@@ -20,19 +22,12 @@ namespace {
 
 QPointer<Trovik_info_form> g_window;
 
-class handover_feed final : public rovik_info_sink {
- public:
-  void rovik_info(uint8_t address, const rovik_info_record& record) override {
-    if (g_window) g_window->rovik_info(address, record);
-  }
-};
-
 }  // namespace
 
 void wire_diag_handover() {
-  static handover_feed feed;
-  static handover_submaps_of_map submaps;
-  static hard_handover_table_window hard_handover([]() -> QWidget* { return hard_handover_window(); },
+  static rovik_info_sink_on_handover_window feed([]() -> Trovik_info_form* { return g_window; });
+  static handover_submaps_on_submaps_list submaps;
+  static hard_handover_table_on_table_window hard_handover([]() -> QWidget* { return hard_handover_window(); },
                                                   []() -> QTableWidget* {
                                                     Trovik_hard_handover_form* w = hard_handover_window();
                                                     return w ? w->grid() : nullptr;

@@ -15,8 +15,11 @@
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
 #include "diagnostics/imupp/imupp_intake.h"
+#include "diagnostics/imupp/window/imu_log_follows_identities.h"
 #include "diagnostics/imupp/window/imu_log_form.h"
-#include "diagnostics/imupp/window/imupp_for_program.h"
+#include "diagnostics/links/imu_log_host_on_program.h"
+#include "diagnostics/links/imupp_gui_thread_on_qt_app.h"
+#include "diagnostics/links/live_imu_log_on_imu_log_window.h"
 #include "live/live_links.h"
 #include "program/wiring/wiring.h"
 
@@ -26,9 +29,9 @@ namespace {
 
 // The program's IMU post-processing: the window once start-up made it.
 struct imupp_program : mode_dependent {
-  devices_of_list devices;
-  gui_thread_of_app gui;
-  imu_log_host_of_program host{devices};
+  imupp_devices_link_on_device_list devices;
+  imupp_gui_thread_on_qt_app gui;
+  imu_log_host_on_program host{devices};
   QPointer<Timu_log_form> window;
 
   void refresh_for_mode() override {
@@ -47,7 +50,7 @@ bool imu_post_processing_running() { return imupp().window && imupp().window->pr
 
 void wire_diag_imupp() {
   imupp_program& program = imupp();
-  static imu_log_of_intake imu_log(program.devices, [] { return imupp().window.data(); });
+  static live_imu_log_on_imu_log_window imu_log(program.devices, [] { return imupp().window.data(); });
   live_links().imu_log = &imu_log;
   static imu_log_follows_identities identities([] { return imupp().window.data(); });
   identities.listen(device_events());

@@ -9,6 +9,7 @@
 #include "devices/blocks/debug_block.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
+#include "diagnostics/links/listener_devices_on_device_list.h"
 #include "diagnostics/listener/listener_links.h"
 #include "diagnostics/listener/window/listener_device_hooks.h"
 #include "diagnostics/listener/window/usound_rx_listener_form.h"
@@ -23,7 +24,7 @@ QPointer<Tusound_rx_listener_form> g_listener_window;
 }  // namespace
 
 void wire_diag_listener() {
-  static listener_list_devices devices;
+  static listener_devices_on_device_list devices;
   listener_links().devices = &devices;
   static listener_follows_devices diagnostics;
   diagnostics.listen(device_events());

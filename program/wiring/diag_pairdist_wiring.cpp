@@ -8,7 +8,7 @@
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
-#include "diagnostics/pairdist/pairdist_list_devices.h"
+#include "diagnostics/links/pairdist_devices_on_device_list.h"
 #include "diagnostics/pairdist/window/large_distance_form.h"
 #include "diagnostics/pairdist/window/pairdist_device_hooks.h"
 #include "program/wiring/wiring.h"
@@ -24,7 +24,7 @@ pairdist_block_windows* g_dumps = nullptr;
 }  // namespace
 
 void wire_diag_pairdist() {
-  static pairdist_list_devices devices;
+  static pairdist_devices_on_device_list devices;
   static pairdist_follows_devices turns;
   turns.listen(device_events());
   g_turns = &turns;

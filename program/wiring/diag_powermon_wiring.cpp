@@ -7,10 +7,11 @@
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
+#include "diagnostics/links/power_monitor_links_on_device_list.h"
+#include "diagnostics/links/radio_stat_devices_on_device_list.h"
 #include "diagnostics/powermon/powermon_links.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
-#include "diagnostics/powermon/window/powermon_for_program.h"
-#include "diagnostics/radiostat/radiostat_devices.h"
+#include "diagnostics/powermon/window/power_monitor_samples.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -19,19 +20,10 @@ namespace {
 
 QPointer<Tpower_monitor_form> g_window;
 
-class power_monitor_devices final : public power_monitor_links {
- public:
-  bool list_exists() override { return devices_.list_exists(); }
-  std::vector<uint8_t> present_addresses() override { return devices_.present_addresses(); }
-
- private:
-  devices_for_radio_stats devices_;
-};
-
 }  // namespace
 
 void wire_diag_powermon() {
-  static power_monitor_devices devices;
+  static power_monitor_links_on_device_list devices;
   static power_monitor_samples samples([] { return g_window.data(); });
   samples.listen(device_events());
   register_window("Tpower_monitor_form", [](QWidget* main) -> QWidget* {

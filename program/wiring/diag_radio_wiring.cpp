@@ -8,9 +8,10 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
+#include "diagnostics/links/radio_program_on_build_profile.h"
 #include "diagnostics/radio/device_list_radio.h"
 #include "diagnostics/radio/radio_links.h"
-#include "diagnostics/radio/window/radio_for_program.h"
+#include "diagnostics/radio/window/radio_scan_follows_devices.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
 #include "diagnostics/radio/window/radio_test_form.h"
 #include "program/wiring/wiring.h"
@@ -26,7 +27,7 @@ QPointer<Tradio_scan_form> g_scan_window;
 
 void wire_diag_radio() {
   static device_list_radio devices;
-  static radio_program_of_build program(&panel_default_action);
+  static radio_program_on_build_profile program(&panel_default_action);
   radio_links().devices = &devices;
   radio_links().program = &program;
   static radio_scan_follows_devices diagnostics([] { return g_scan_window.data(); });

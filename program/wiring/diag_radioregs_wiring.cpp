@@ -9,6 +9,7 @@
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
 #include "devices/records/robots_list.h"
+#include "diagnostics/links/beacons_list_devices_on_device_list.h"
 #include "diagnostics/radioregs/radioregs_links.h"
 #include "diagnostics/radioregs/window/beacons_list_form.h"
 #include "diagnostics/radioregs/window/dev_err_form.h"
@@ -23,11 +24,6 @@ namespace {
 QPointer<Tradio_regs_form> g_regs_window;
 QPointer<Tbeacons_list_form> g_list_window;
 QPointer<Tdev_err_form> g_mismatch_window;
-
-class program_device_list final : public beacons_list_devices {
- public:
-  trobots_list* device_list() override { return robots_list(); }
-};
 
 register_window_view& register_view() {
   static register_window_view view([] { return g_regs_window.data(); });
@@ -46,7 +42,7 @@ void show_radio_regs_window(bool shown) { register_view().show_window(shown); }
 void show_parameter_mismatch(int32_t address) { mismatch_view_of_window().show_for_device(address); }
 
 void wire_diag_radioregs() {
-  static program_device_list devices;
+  static beacons_list_devices_on_device_list devices;
   static register_view_follows_reads registers;
   registers.listen(device_events());
   static mismatch_follows_selection diagnostics;

@@ -8,11 +8,14 @@
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
 #include "devices/links/radio_stats_link.h"
+#include "diagnostics/links/radio_stat_devices_on_device_list.h"
+#include "diagnostics/links/radio_stats_link_on_stat_window.h"
+#include "diagnostics/links/rf_search_network_on_device_list.h"
+#include "diagnostics/links/traffic_log_control_on_library_log.h"
 #include "diagnostics/radiostat/radiostat_links.h"
+#include "diagnostics/radiostat/traffic_log_switch.h"
 #include "diagnostics/radiostat/window/radio_stat_form.h"
 #include "diagnostics/radiostat/window/rf_scan_form.h"
-#include "diagnostics/radiostat/radiostat_devices.h"
-#include "diagnostics/radiostat/traffic_log_switch.h"
 #include "map/window/map_window.h"
 #include "program/wiring/wiring.h"
 
@@ -22,17 +25,6 @@ namespace {
 
 QPointer<Tradio_stat_form> g_stat_window;
 QPointer<Trf_scan_form> g_search_window;
-
-class radio_stats_window_link final : public radio_stats_link {
- public:
-  bool window_shown() override { return g_stat_window && g_stat_window->isVisible(); }
-  void device_rows_changed() override {
-    if (g_stat_window) g_stat_window->rebuild_device_rows();
-  }
-  void device_counters(uint8_t address, uint32_t requests, uint32_t fails, int32_t rssi, int32_t rssi_to) override {
-    if (g_stat_window) g_stat_window->update_device_counters(address, requests, fails, rssi, rssi_to);
-  }
-};
 
 }  // namespace
 
@@ -45,8 +37,8 @@ bool map_traffic_box_checked() {
   return form && form->log_errors_checked();
 }
 
-traffic_log_for_radio_stats& traffic_log() {
-  static traffic_log_for_radio_stats traffic(&map_traffic_box_checked);
+traffic_log_control_on_library_log& traffic_log() {
+  static traffic_log_control_on_library_log traffic(&map_traffic_box_checked);
   return traffic;
 }
 
@@ -58,10 +50,10 @@ void map_traffic_log_box_changed() {
 }
 
 void wire_diag_radiostat() {
-  static devices_for_radio_stats devices;
-  traffic_log_for_radio_stats& traffic = traffic_log();
-  static network_for_search network;
-  static radio_stats_window_link window_link;
+  static radio_stat_devices_on_device_list devices;
+  traffic_log_control_on_library_log& traffic = traffic_log();
+  static rf_search_network_on_device_list network;
+  static radio_stats_link_on_stat_window window_link([]() -> Tradio_stat_form* { return g_stat_window; });
   radiostat_link_set& l = radiostat_links();
   l.devices = &devices;
   l.traffic = &traffic;

@@ -8,6 +8,8 @@
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
 #include "devices/records/device_record.h"
+#include "diagnostics/links/live_status_windows_on_status_window.h"
+#include "diagnostics/links/playback_log_view_on_log_view_window.h"
 #include "diagnostics/rovikstatus/window/rovik_log_view_form.h"
 #include "diagnostics/rovikstatus/window/rovik_status_form.h"
 #include "live/live_links.h"
@@ -21,26 +23,6 @@ namespace {
 QPointer<Trovik_status_form> g_status;
 QPointer<Trovik_log_view_form> g_log_view;
 
-class status_reports final : public live_status_windows {
- public:
-  void rovik_status(int32_t address, double time, uint8_t status_byte) override {
-    if (g_status) g_status->add_status(address, time, status_byte);
-  }
-};
-
-class log_view_lines final : public playback_log_view {
- public:
-  void clear_records() override {
-    if (g_log_view) g_log_view->clear_records();
-  }
-  void add_log_line(int64_t time_ms, uint8_t sub_type, const uint8_t* bytes, int32_t count) override {
-    if (g_log_view) g_log_view->add_log_line(time_ms, sub_type, bytes, count);
-  }
-  void fill_grid() override {
-    if (g_log_view) g_log_view->fill_grid();
-  }
-};
-
 }  // namespace
 
 void open_rovik_log_view_window() {
@@ -52,7 +34,7 @@ void open_rovik_status_window(int32_t address) {
 }
 
 void wire_diag_rovikstatus() {
-  static status_reports reports;
+  static live_status_windows_on_status_window reports([]() -> Trovik_status_form* { return g_status; });
   live_links().status_windows = &reports;
   device_events().mobile_beacon_selected.add("mobile beacon status window",
                                              [](const trobot_vodudoduz_parameters& device) {
@@ -62,7 +44,7 @@ void wire_diag_rovikstatus() {
     g_status = new Trovik_status_form(main);
     return g_status;
   });
-  static log_view_lines lines;
+  static playback_log_view_on_log_view_window lines([]() -> Trovik_log_view_form* { return g_log_view; });
   playback_links().log_view = &lines;
   register_window("Trovik_log_view_form", [](QWidget* main) -> QWidget* {
     g_log_view = new Trovik_log_view_form(main);

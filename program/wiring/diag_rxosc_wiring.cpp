@@ -14,9 +14,13 @@
 #include "devices/links/device_links.h"
 #include "diagnostics/frames/frame_display.h"
 #include "diagnostics/frames/frames_links.h"
+#include "diagnostics/links/rxosc_ai_messages_on_message_lists.h"
+#include "diagnostics/links/rxosc_devices_on_device_list.h"
+#include "diagnostics/links/rxosc_neighbours_on_top_windows.h"
+#include "diagnostics/links/rxosc_settings_file_on_global_params.h"
+#include "diagnostics/links/selftest_receive_oscilloscope_on_rx_window.h"
 #include "diagnostics/rxosc/rxosc_links.h"
 #include "diagnostics/rxosc/window/rxosc_device_hooks.h"
-#include "diagnostics/rxosc/window/rxosc_for_program.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "diagnostics/rxosc/window/usound_rx_form.h"
 #include "diagnostics/selftest/selftest_window_links.h"
@@ -34,8 +38,8 @@ QPointer<Tusound_rx_ai_form> g_rx_ai_window;
 }  // namespace
 
 void wire_diag_rxosc() {
-  static rxosc_list_devices devices;
-  static rxosc_neighbour_windows neighbours({.on =
+  static rxosc_devices_on_device_list devices;
+  static rxosc_neighbours_on_top_windows neighbours({.on =
                                                  [] {
                                                    Tvodudoduz_graph_form* form = map_window_form();
                                                    return form && form->stream_capture_on();
@@ -45,12 +49,12 @@ void wire_diag_rxosc() {
                                                    if (Tvodudoduz_graph_form* form = map_window_form())
                                                      form->release_stream_capture();
                                                  }});
-  static rxosc_program_settings settings;
+  static rxosc_settings_file_on_global_params settings;
   rxosc_links().devices = &devices;
   rxosc_links().neighbours = &neighbours;
   rxosc_links().settings = &settings;
   register_link_slot(rxosc_links().benches);
-  static rxosc_ai_messages_to_lists ai_messages(
+  static rxosc_ai_messages_on_message_lists ai_messages(
       [] {
         Tvodudoduz_graph_form* form = map_window_form();
         return form ? &form->info_messages_list() : nullptr;
@@ -60,7 +64,7 @@ void wire_diag_rxosc() {
         return form ? &form->messages_left() : nullptr;
       });
   rxosc_links().ai_messages = &ai_messages;
-  static rxosc_for_selftest for_selftest(&receive_oscilloscope_window);
+  static selftest_receive_oscilloscope_on_rx_window for_selftest(&receive_oscilloscope_window);
   selftest_window_links().receive_oscilloscope = &for_selftest;
   static rxosc_frames_device_link frames_device;
   received_frames_links().device = &frames_device;

@@ -11,6 +11,7 @@
 #include "devices/blocks/debug_block.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
+#include "diagnostics/links/selftest_devices_on_device_list.h"
 #include "diagnostics/selftest/selftest_window_links.h"
 #include "diagnostics/selftest/window/selftest_device_hooks.h"
 #include "diagnostics/selftest/window/selftest_window.h"
@@ -25,7 +26,7 @@ QPointer<Tusound_rxself_form> g_selftest_window;
 }  // namespace
 
 void wire_diag_selftest() {
-  static selftest_list_devices selection;
+  static selftest_devices_on_device_list selection;
   selftest_window_links().devices = &selection;
   register_link_slot(selftest_window_links().bench);
   static selftest_follows_devices diagnostics(nullptr);

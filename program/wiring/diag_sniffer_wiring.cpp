@@ -5,6 +5,7 @@
 
 #include "app/shell/main_window_links.h"
 #include "app/shell/window_registry.h"
+#include "diagnostics/links/live_sniffer_on_sniffer_window.h"
 #include "diagnostics/sniffer/window/sniffer_form.h"
 #include "live/live_links.h"
 #include "program/wiring/wiring.h"
@@ -15,17 +16,10 @@ namespace {
 
 QPointer<Tsniffer_form> g_window;
 
-class sniffer_feed final : public live_sniffer {
- public:
-  void sniffer_packet(const radio_sniffer& record) override {
-    if (g_window) g_window->add_packet(record);
-  }
-};
-
 }  // namespace
 
 void wire_diag_sniffer() {
-  static sniffer_feed feed;
+  static live_sniffer_on_sniffer_window feed([]() -> Tsniffer_form* { return g_window; });
   live_links().sniffer = &feed;
   register_window("Tsniffer_form", [](QWidget* main) -> QWidget* {
     g_window = new Tsniffer_form(main);

@@ -8,28 +8,20 @@
 #include "app/shell/window_registry.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
-#include "diagnostics/radiostat/window/rf_scan_form.h"
 #include "diagnostics/uwbcal/distance_calibration.h"
 #include "diagnostics/uwbcal/uwbcal_links.h"
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
 #include "diagnostics/uwbcal/window/dialogs_follow.h"
 #include "diagnostics/uwbcal/window/search_ext_form.h"
+#include "program/links/uwbcal_devices_on_search_window.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
-
 
 namespace {
 
 QPointer<Tcalibrate_uwb_form> g_calibration;
 QPointer<Tsearch_ext_form> g_question;
-
-class program_devices final : public uwbcal_list_devices {
- public:
-  void start_extended_search(int32_t address) override {
-    if (Trf_scan_form* search = device_search_window()) search->start_search(address);
-  }
-};
 
 }  // namespace
 
@@ -38,7 +30,7 @@ void open_distance_calibration_window(int32_t address) {
 }
 
 void wire_diag_uwbcal() {
-  static program_devices devices;
+  static uwbcal_devices_on_search_window devices;
   static uwbcal_dialogs_follow follow(g_calibration, g_question);
   follow.listen(device_events());
   register_window("Tcalibrate_uwb_form", [](QWidget* main) -> QWidget* {

@@ -7,8 +7,7 @@
 #include "app/shell/port_connection.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_registry.h"
-#include "app/tools/ai_track_record_form.h"
-#include "automation/commands/stream_state_inputs_for_live.h"
+#include "automation/links/stream_state_inputs_on_fw_update.h"
 #include "base/settings/global_params.h"
 #include "base/state/message_router.h"
 #include "base/timers/action_timers.h"
@@ -16,14 +15,19 @@
 #include "devices/checks/check_links.h"
 #include "devices/links/device_links.h"
 #include "devices/records/robots_list.h"
-#include "diagnostics/rxosc/window/usound_rx_ai_form.h"
 #include "live/curves/track_curves.h"
 #include "live/imu_log/window/imu_fusion_log_window.h"
+#include "live/links/comeback_device_reads_on_device_list.h"
+#include "live/links/csv_log_host_on_device_links.h"
+#include "live/links/imu_fusion_log_viewer_on_log_window.h"
+#include "live/links/live_journal_on_device_journal.h"
+#include "live/links/port_live_data_on_main_stream.h"
+#include "live/links/stream_polling_switch_on_action_timers.h"
+#include "live/links/stream_wakeup_on_message_router.h"
 #include "live/live_links.h"
 #include "live/live_map_messages.h"
 #include "live/live_service.h"
 #include "live/log/csv_log.h"
-#include "live/log/csv_log_host_on_links.h"
 #include "live/log/loggers.h"
 #include "live/log/window/log_settings_window.h"
 #include "live/playback/log_player.h"
@@ -33,7 +37,6 @@
 #include "live/player/progress_form.h"
 #include "live/stream/fix_rate.h"
 #include "live/stream/radio_relay.h"
-#include "live/stream/stream_polling_timer.h"
 #include "live/stream/stream_processor.h"
 #include "live/stream/stream_state.h"
 #include "live/stream/stream_supervisors.h"
@@ -46,7 +49,7 @@
 #include "map/window/map_side_windows.h"
 #include "map/window/map_window.h"
 #include "map/window/stream_button_test_press.h"
-#include "program/wiring/rxosc_windows.h"
+#include "program/links/live_pack_windows_on_program_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/links/live_robot_window_on_robot_window.h"
 
@@ -54,18 +57,11 @@ namespace vz {
 
 namespace {
 
-// Radio sniffer packets ask for a drain at once: the reader thread posts the stream-data
-// message, and the main window's thread drains the main processor.
-class router_wakeup : public stream_wakeup {
- public:
-  void request_drain() override { router_post(stream_data_message); }
-};
-
 void drain_main_processor() {
   if (tstream_process_main* p = main_stream_processor()) p->drain();
 }
 
-stream_polling_on_timer* polling_switch_in_use = nullptr;
+stream_polling_switch_on_action_timers* polling_switch_in_use = nullptr;
 
 void stream_polling() {
   stream_processors().drain_active();
@@ -125,52 +121,16 @@ void wire_log_player() {
   };
 }
 
-// The device record's received IMU fusion log, for as long as the window lives.
-class imu_fusion_log_to_window final : public imu_fusion_log_viewer {
- public:
-  void imu_fusion_log_show(int32_t address, const std::vector<filet_item>& parts) override {
-    if (window) window->imu_fusion_log_show(address, parts);
-  }
-  QPointer<Timu_fusion_log_graph_form> window;
-};
-
 // The main window's 3D IMU view menu item, once the main window and its menu are made.
 QAction* imu_3d_item() {
   Tmainform* f = main_form();
   return f && f->mainmenu() ? f->mainmenu()->item("imu_3d_view_item") : nullptr;
 }
 
-// The forced beacon search window takes the beacons a modem reports found, the AI track
-// recording its track frames, the recording oscilloscope the chunks of its signals.
-class pack_windows_for_live final : public live_pack_windows {
- public:
-  void beacon_found(int32_t address, int32_t rssi) override {
-    if (Tpreliminary_search_beacons_form* w = beacon_search_window()) w->add_beacon(address, rssi, false);
-  }
-  void ai_track_frame(const uint8_t* payload, int32_t length) override {
-    ai_track_add_track_point(payload, size_t(length));
-  }
-  void ai_oscill_frame(const uint8_t* payload, int32_t length) override {
-    if (Tusound_rx_ai_form* w = recording_oscilloscope_window()) w->ai_log_add_frame(payload, size_t(length));
-  }
-};
-
-// The event journal of the device code takes the live data's lines as well.
-class journal_for_live final : public live_journal {
- public:
-  void journal(const std::string& text) override { vz::journal(text); }
-};
-
-// The port manager counts the main port's stream reader as a live link.
-class main_stream_for_port final : public port_live_data {
- public:
-  bool main_stream_active() override { return main_stream_reading(); }
-};
-
 }  // namespace
 
 void wire_live() {
-  static router_wakeup wakeup;
+  static stream_wakeup_on_message_router wakeup;
   // Never destroyed: the library's reader thread may call into it until the process ends.
   static tstream_process_main* main_processor = new tstream_process_main(&wakeup);
   fix_rates().clear();
@@ -178,7 +138,7 @@ void wire_live() {
   stream_processors().add(main_processor);
   router_set_handler(stream_data_message, &drain_main_processor);
   action_timers().subscribe(kStreamPollingTimer, &stream_polling, kStreamPollingSubscriber, "Stream polling");
-  static stream_polling_on_timer polling_switch(&action_timers, &stream_polling);
+  static stream_polling_switch_on_action_timers polling_switch(&action_timers, &stream_polling);
   polling_switch_in_use = &polling_switch;
   stream_processors().set_polling_switch(&polling_switch);
   main_processor->register_stream_callbacks();
@@ -187,7 +147,7 @@ void wire_live() {
   device_links().live = &service;
 
   live_links().log = &csv_log();
-  static csv_log_host_on_links log_host(map_window_checks());
+  static csv_log_host_on_device_links log_host(map_window_checks());
   csv_log().stream_log.set_host(&log_host);
   csv_log_start();
   register_window("Tlog_beacon_pos_form", [](QWidget* main) -> QWidget* {
@@ -202,7 +162,7 @@ void wire_live() {
   wire_log_player();
   press_stream_button_for_test(test_quit_after_ms(), [] { return static_cast<QWidget*>(main_form()); });
   // A received IMU fusion log (device file 135) goes to its window (73), created hidden.
-  static imu_fusion_log_to_window imu_fusion_log;
+  static imu_fusion_log_viewer_on_log_window imu_fusion_log;
   imu_fusion_log_link() = &imu_fusion_log;
   register_window("Timu_fusion_log_graph_form", [](QWidget* main) -> QWidget* {
     imu_fusion_log.window = new Timu_fusion_log_graph_form(main);
@@ -217,13 +177,13 @@ void wire_live() {
   live_links().robot_window = &robot_window;
   static live_capture_controls_on_map_window capture(&map_window_form, &imu_3d_item);
   live_links().capture = &capture;
-  static pack_windows_for_live pack_windows;
+  static live_pack_windows_on_program_windows pack_windows;
   live_links().pack_windows = &pack_windows;
-  static journal_for_live journal;
+  static live_journal_on_device_journal journal;
   live_links().journal = &journal;
-  static main_stream_for_port main_stream;
+  static port_live_data_on_main_stream main_stream;
   port_connection_link().live = &main_stream;
-  static stream_state_inputs_for_live stream_inputs;
+  static stream_state_inputs_on_fw_update stream_inputs;
   stream_status().inputs = &stream_inputs;
 
   const live_link_set& l = live_links();
@@ -241,7 +201,7 @@ void wire_live() {
   register_link_slot(stream_status().inputs);
 
   // The trackers' needs of the device list, the IMU log window and the track curves.
-  static list_comeback_reads list_reads(&robots_list);
+  static comeback_device_reads_on_device_list list_reads(&robots_list);
   comeback_reads() = &list_reads;
   relay().links = &program_relay_links();
   register_link_slot(relay().links);

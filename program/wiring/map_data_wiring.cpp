@@ -3,10 +3,9 @@
 // state, the device code's map data, the map view's buttons), and given the device list
 // it reads for the map display.
 
-
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
-#include "automation/commands/map_freeze_on_devices.h"
+#include "automation/links/map_freeze_links_on_devices.h"
 #include "base/util/data_folders.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/checks/check_links.h"
@@ -21,36 +20,25 @@
 #include "map/links/check_map_data_on_submaps_list.h"
 #include "map/links/limiting_zones_on_program.h"
 #include "map/links/map_data_link_on_map_data.h"
+#include "map/links/map_data_view_on_submaps_list.h"
 #include "map/links/map_data_views_on_device_list.h"
+#include "map/links/modem_submaps_on_submaps_list.h"
 #include "map/links/network_submaps_on_submaps_list.h"
+#include "map/links/range_matrix_devices_on_device_list.h"
+#include "map/links/range_pair_lists_on_device_list.h"
+#include "map/links/submap_devices_on_device_list.h"
+#include "map/links/submap_plane_source_on_submaps_list.h"
+#include "map/links/submaps_links_on_device_list.h"
 #include "map/links/tsubmap_store_on_submaps_list.h"
 #include "map/view/map_view.h"
 #include "map/view/map_view_links.h"
-#include "map/links/submaps_links_on_device_list.h"
 #include "map/window/map_data_views.h"
 #include "map/window/map_window_answers.h"
 #include "map/window/map_window_links.h"
-#include "map/links/range_matrix_devices_on_device_list.h"
-#include "map/links/submap_devices_on_device_list.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
 
 namespace vz {
-
-namespace {
-
-class modem_state_submaps : public modem_submaps {
- public:
-  int submap_count() override { return main_submaps().count(); }
-};
-
-// The map view's submap plane.
-class selected_plane : public submap_plane_source {
- public:
-  taffine_transform_submap_plane* selected_submap_plane() override { return main_submaps().current_plane(); }
-};
-
-}  // namespace
 
 check_map_data& checks_map_data() {
   static check_map_data_on_submaps_list checks(main_submaps(), &settle_map_erase_reload);
@@ -85,26 +73,11 @@ void plug_map_data_window_links(map_window_links& links) {
   note_stand_in("map tables -> device records: the compact-table row");
 }
 
-namespace {
-
-// What the main window asks of the map data: the changes not applied (its close query)
-// and the submaps cleared when device 0's link went stale. The delayed map save's check
-// has no saving of its own described, so it does nothing, and the wiring notes it as
-// standing in.
-class map_data_for_shell final : public map_data_view {
- public:
-  bool map_changed() override { return vz::map_changed(); }
-  void delayed_map_save_check() override {}
-  void submaps_clear() override { main_submaps().clear(true); }
-};
-
-}  // namespace
-
 void wire_map_data() {
-  static map_data_for_shell for_shell;
+  static map_data_view_on_submaps_list for_shell;
   window_links().map_data = &for_shell;
   note_stand_in("main window -> map data: delayed map save");
-  static map_freeze_on_devices freeze([] {
+  static map_freeze_links_on_devices freeze([] {
     Trobot_odo_form* window = robot_control_window();
     return window ? window->robot_address() : -1;
   });
@@ -127,9 +100,9 @@ void wire_map_data() {
   set_submap_store(&rows);
   static network_submaps_on_submaps_list mask(main_submaps(), &robots_list);
   network_submaps_link() = &mask;
-  static modem_state_submaps modem;
+  static modem_submaps_on_submaps_list modem;
   modem_state().submaps = &modem;
-  static selected_plane plane;
+  static submap_plane_source_on_submaps_list plane;
   set_submap_plane_source(&plane);
 }
 

@@ -5,14 +5,16 @@
 #include <QWidget>
 
 #include "app/shell/main_window_links.h"
-#include "app/tools/coord_enter_form.h"
 #include "app/shell/window_registry.h"
+#include "app/tools/coord_enter_form.h"
+#include "devices/records/robots_list.h"
+#include "diagnostics/links/live_position_windows_on_averaging_window.h"
+#include "diagnostics/rovikstat/window/rovik_stat_form.h"
 #include "diagnostics/rxosc/window/oscilloscope_keys.h"
 #include "diagnostics/rxosc/window/usound_rx_ai_form.h"
-#include "diagnostics/rovikstat/window/rovik_stat_form.h"
-#include "devices/records/robots_list.h"
 #include "live/live_links.h"
 #include "map/window/map_window_links.h"
+#include "program/links/map_shortcut_windows_on_program.h"
 #include "program/wiring/rxosc_windows.h"
 #include "program/wiring/wiring.h"
 #include "robots/links/map_device_windows_on_robot_window.h"
@@ -22,13 +24,6 @@ namespace vz {
 namespace {
 
 QPointer<Trovik_stat_form> g_averaging;
-
-class averaging_positions final : public live_position_windows {
- public:
-  void rovik_position(int32_t address, double x, double y, double z) override {
-    if (g_averaging) g_averaging->add_position(address, x, y, z);
-  }
-};
 
 // The robot window's side is the robots area's; the other windows of the device menu are
 // forwarded to where they are made.
@@ -51,26 +46,10 @@ class device_windows final : public map_device_windows_on_robot_window {
   }
 };
 
-class shortcut_windows final : public map_shortcut_windows {
- public:
-  void oscilloscope_freeze() override {
-    oscilloscopes_freeze(receive_oscilloscope_window(), recording_oscilloscope_window());
-  }
-  bool oscilloscope_zoom_step(bool back) override {
-    return oscilloscopes_zoom_step(receive_oscilloscope_window(), recording_oscilloscope_window(), back);
-  }
-  void open_selftest_window() override {
-    if (!selftest_window_visible()) open_window_of("menu_usound_rxself_nchan_item");
-  }
-  void reactivate_current_cluster() override { assistant_reactivate_current_cluster(); }
-  void open_battery_test() override { open_battery_test_window(); }
-  void toggle_accel_calibration_pause() override { vz::toggle_accel_calibration_pause(); }
-};
-
 }  // namespace
 
 void wire_diag_rovikstat() {
-  static averaging_positions positions;
+  static live_position_windows_on_averaging_window positions([]() -> Trovik_stat_form* { return g_averaging; });
   live_links().position_windows = &positions;
   register_window("Trovik_stat_form", [](QWidget* main) -> QWidget* {
     g_averaging = new Trovik_stat_form(main);
@@ -81,7 +60,7 @@ void wire_diag_rovikstat() {
 void plug_map_device_windows(map_window_links& links) {
   static device_windows windows;
   links.device_windows = &windows;
-  static shortcut_windows shortcuts;
+  static map_shortcut_windows_on_program shortcuts;
   links.shortcut_windows = &shortcuts;
 }
 

@@ -16,32 +16,13 @@
 #include "map/data/submap_model.h"
 #include "map/files/map_load.h"
 #include "map/links/load_map_form_links_on_device_list.h"
+#include "map/links/map_load_devices_on_device_list.h"
 #include "map/tools/load_map_form.h"
 #include "map/view/map_view.h"
-#include "map/links/map_load_devices_on_device_list.h"
+#include "program/links/map_load_links_on_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
-
-namespace {
-
-class map_load_links_for_program final : public map_load_links {
- public:
-  void error_dialog(const std::string& text) override { message_dlg(text, dlg_error, btn_ok); }
-  void map_notice(const std::string& text, int seconds, uint32_t colour, int font_size) override {
-    device_links().map_view->show_notice(text, seconds, colour, font_size);
-  }
-  void journal(const std::string& line) override { device_links().automation->journal_write(line); }
-  void actions_log_load_map(const std::string& path) override { log_action_load_map(path); }
-  void clear_map_marks() override { clear_map_window_marks(); }
-  void enable_load_button(bool enabled) override { enable_map_load_button(enabled); }
-  void log_map_links() override { log_map_file_link(); }
-  bool no_wake() override { return gparams().loadmap_no_wake; }
-  bool force_classic_nia() override { return gparams().mapload_force_classic_nia; }
-  bool modem_radio_always() override { return gparams().mapload_modem_radio_always; }
-};
-
-}  // namespace
 
 // The map window's "Load map" opens the loading window with the window's load mode: a new
 // map erases the chosen beacons from the modem's map first, a merged one is written on top.
@@ -59,7 +40,7 @@ void settle_map_erase_reload() { settle_map_erase_reload(map_load(), robots_list
 
 void wire_map_load() {
   static map_load_devices_on_device_list devices(&robots_list);
-  static map_load_links_for_program links;
+  static map_load_links_on_program links;
   map_load().set_devices(&devices);
   map_load().set_links(&links);
 }

@@ -14,35 +14,15 @@
 #include "map/files/map_load.h"
 #include "map/links/limiting_zone_model_on_zones_list.h"
 #include "map/links/limiting_zones_on_program.h"
+#include "map/links/live_map_files_on_map_saver.h"
+#include "map/links/map_file_devices_on_device_list.h"
 #include "map/links/map_saver_links_on_program.h"
 #include "map/view/map_view.h"
-#include "map/links/map_file_devices_on_device_list.h"
 #include "map/window/map_file_commands.h"
+#include "program/links/map_file_commands_on_program.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
-
-namespace {
-
-// The live data's view of the map file: the one saved or loaded last, and a save for a new
-// log's header (which writes no link lines of its own).
-class map_files_for_live final : public live_map_files {
- public:
-  std::string current_map_file() override { return map_saver().last_map_file(); }
-  std::string save_map_for_log() override { return map_saver().save_map(false, "", kSaveNoLogLinks); }
-};
-
-// The map window's save and load buttons.
-class map_file_commands_for_program final : public map_file_commands {
- public:
-  void save_map() override { map_saver().save_map(true, "", 0); }
-  // The loading window takes the operator through loading a file onto the devices.
-  void load_map(int32_t load_option) override { open_map_loading_window(load_option); }
-  void open_zones_editor() override { vz::open_zones_editor(); }
-  void open_zones_upload(int32_t address) override { vz::open_zones_upload(address); }
-};
-
-}  // namespace
 
 limiting_zone_model& zones_model_for_editor() {
   static limiting_zone_model_on_zones_list zones(zones_list(), main_submaps(), &robots_list,
@@ -51,14 +31,14 @@ limiting_zone_model& zones_model_for_editor() {
 }
 
 map_file_commands& map_file_commands_for_window() {
-  static map_file_commands_for_program commands;
+  static map_file_commands_on_program commands;
   return commands;
 }
 
 void wire_map_project() {
   static map_file_devices_on_device_list devices(&robots_list);
   static map_saver_links_on_program links(&robots_list);
-  static map_files_for_live files;
+  static live_map_files_on_map_saver files;
   map_saver().set_devices(&devices);
   map_saver().set_links(&links);
   map_saver().set_map_folder(maps_folder());

@@ -2,7 +2,6 @@
 // calibration, made at start-up in their places of the creation order and opened from the
 // main window's menu; their file dialogs and input box; the calibration's devices.
 
-#include <QFileDialog>
 #include <QScreen>
 #include <QWindow>
 
@@ -14,9 +13,11 @@
 #include "devices/records/robots_list.h"
 #include "map/files/abs_calibration.h"
 #include "map/files/maps_combine.h"
+#include "map/links/abs_calibrat_form_links_on_file_dialogs.h"
+#include "map/links/calibration_links_on_device_list.h"
+#include "map/links/maps_combine_form_links_on_file_dialogs.h"
 #include "map/tools/abs_calibrat_form.h"
 #include "map/tools/maps_combine_form.h"
-#include "map/links/calibration_links_on_device_list.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -25,38 +26,6 @@ namespace {
 
 Tmaps_combine_form* combine_form = nullptr;
 Tabs_calibrat_form* calibrat_form = nullptr;
-
-std::optional<std::string> chosen(const QString& name) {
-  if (name.isEmpty()) return std::nullopt;
-  return name.toStdString();
-}
-
-class maps_combine_links_for_program final : public maps_combine_form_links {
- public:
-  std::optional<std::string> choose_open_file(const std::string& preset) override {
-    return chosen(QFileDialog::getOpenFileName(combine_form, "Open map file", QString::fromStdString(preset),
-                                               "*.ini (*.ini);;*.* (*)"));
-  }
-  std::optional<std::string> choose_save_file(const std::string& preset) override {
-    return chosen(QFileDialog::getSaveFileName(combine_form, "Save map file", QString::fromStdString(preset),
-                                               "*.ini (*.ini);;*.* (*)", nullptr,
-                                               QFileDialog::DontConfirmOverwrite));
-  }
-  void ask_int(const std::string& caption, int32_t value, int32_t min, int32_t max,
-               std::function<void(int32_t)> on_accept) override {
-    ask_confirmed_int(inputbox_adv_form(), caption, value, min, max, std::move(on_accept));
-  }
-};
-
-class calibrat_links_for_program final : public abs_calibrat_form_links {
- public:
-  std::optional<std::string> choose_save_file(const std::string& folder, const std::string& proposed) override {
-    return chosen(QFileDialog::getSaveFileName(calibrat_form, "Save calibration file",
-                                               QString::fromStdString(folder + "/" + proposed),
-                                               "Coordinates calibration file (*.ccl);;*.* (*)"));
-  }
-  std::string calibration_folder() override { return vz::calibration_folder(); }
-};
 
 // The main window's corner and the screen it is on, where the tool windows are placed.
 QPoint main_corner() {
@@ -76,13 +45,13 @@ void wire_map_tools() {
   static calibration_links_on_device_list devices(&robots_list);
   abs_calibration().set_links(&devices);
   register_window("Tmaps_combine_form", [](QWidget* main) -> QWidget* {
-    static maps_combine_links_for_program links;
+    static maps_combine_form_links_on_file_dialogs links([]() -> QWidget* { return combine_form; });
     combine_form = new Tmaps_combine_form(map_edit_file_items(), main);
     combine_form->set_links(&links);
     return combine_form;
   });
   register_window("Tabs_calibrat_form", [](QWidget* main) -> QWidget* {
-    static calibrat_links_for_program links;
+    static abs_calibrat_form_links_on_file_dialogs links([]() -> QWidget* { return calibrat_form; });
     calibrat_form = new Tabs_calibrat_form(abs_calibration(), main);
     calibrat_form->set_links(&links);
     return calibrat_form;

@@ -62,21 +62,26 @@
 #include "map/links/coord_enter_map_on_map_window.h"
 #include "map/links/floors_modem_on_device0.h"
 #include "map/links/live_map_on_map_view.h"
+#include "map/links/map_device_commands_on_device_list.h"
 #include "map/links/map_modem_on_device0.h"
 #include "map/links/map_player_links_on_live_data.h"
 #include "map/links/map_position_rules_on_device_records.h"
 #include "map/links/map_toolbar_links_on_settings.h"
+#include "map/links/map_window_devices_on_device_list.h"
+#include "map/links/map_window_map_edits_on_device_list.h"
+#include "map/links/map_window_status_on_device_list.h"
+#include "map/links/mode_dependent_on_map_window.h"
 #include "map/links/track_curve_source_on_live_tracks.h"
 #include "map/view/device_item.h"
 #include "map/view/live_positions.h"
 #include "map/view/map_view.h"
-#include "map/links/map_device_commands_on_device_list.h"
-#include "map/links/map_window_devices_on_device_list.h"
-#include "map/links/map_window_map_edits_on_device_list.h"
 #include "map/window/main_port_capture.h"
 #include "map/window/map_overlay_devices.h"
 #include "map/window/map_window.h"
 #include "map/window/map_window_answers.h"
+#include "program/links/map_admin_links_on_program.h"
+#include "program/links/map_parameter_panel_on_device_list.h"
+#include "program/links/map_window_shell_on_main_window.h"
 #include "program/wiring/system_check_addresses.h"
 #include "program/wiring/wiring.h"
 #include "robots/control/window/robot_odo_form.h"
@@ -132,55 +137,6 @@ void enable_map_load_button(bool enabled) {
 }
 
 namespace {
-
-class shell_for_map_window : public map_window_shell {
- public:
-  void show_request_counters(const std::string& text) override {
-    if (Tmainform* f = main_form()) f->set_status_panel(3, QString::fromStdString(text));
-  }
-  void open_product_site() override {
-    open_document(help_page_address("menu_help_korvane_item"));
-  }
-  void open_placement_manual() override {
-    open_document(help_page_address("menu_help_placement_manual_item"));
-  }
-  bool another_instance_running() override { return vz::another_instance_running(); }
-  bool ping_result_pending() override { return vz::ping_result_pending(); }
-  void post_ping_result() override { vz::post_ping_result(); }
-  bool beacons_autodetect_notice(std::string& text) override { return beacons_autodetect_status_text(text); }
-};
-
-}  // namespace
-
-// The radio statistics wiring keeps the traffic log's rule.
-void map_traffic_log_box_changed();
-
-namespace {
-
-class admin_for_map_window : public map_admin_links {
- public:
-  void traffic_log_box_changed() override { map_traffic_log_box_changed(); }
-  void show_radio_registers(bool shown) override {
-    if (QWidget* w = window_instance("Tradio_regs_form")) w->setVisible(shown);
-  }
-};
-
-// The map window follows the interface mode: its administrator's strip shows in admin mode.
-class map_mode_refresh : public mode_dependent {
- public:
-  void refresh_for_mode() override {
-    if (Tvodudoduz_graph_form* f = map_window_form()) f->show_admin_controls(get_interface_mode());
-  }
-};
-
-class panel_for_map_window : public map_parameter_panel {
- public:
-  void hold_commit_countdown(int32_t ticks) override { vz::hold_commit_countdown(ticks); }
-  void default_settings(int32_t address) override {
-    trobots_list* list = robots_list();
-    if (trobot_vodudoduz_parameters* d = list ? list->find_device_by_address(address) : nullptr) panel_default_action(*d);
-  }
-};
 
 // The start-up's map steps: the window is made and docked at the second one and applies
 // the saved view once it has its size. The window itself warns of another running copy
@@ -259,7 +215,7 @@ class map_startup : public startup_map_steps {
     window_links.edits = &edits_;
     window_links.status = &status_;
     window_links.panel = &panel_;
-    static admin_for_map_window admin;
+    static map_admin_links_on_program admin;
     window_links.admin = &admin;
     window_links.map_files = &map_file_commands_for_window();
     window_links.robot_info = map_robot_short_info();
@@ -275,7 +231,7 @@ class map_startup : public startup_map_steps {
                             kept.device_windows, kept.shortcut_windows, kept.benches, kept.ports, kept.panel,
                             kept.admin);
     made_map_window() = p.form;
-    static map_mode_refresh mode_refresh;
+    static mode_dependent_on_map_window mode_refresh(&map_window_form);
     set_mode_refresh_hook(mode_refresh_slot::map, &mode_refresh);
     mode_refresh.refresh_for_mode();
     plug_floors_map(*p.view, *p.form);
@@ -317,7 +273,7 @@ class map_startup : public startup_map_steps {
 
  private:
   map_window_devices_on_device_list devices_{&robots_list};
-  shell_for_map_window shell_;
+  map_window_shell_on_main_window shell_;
   map_device_list_on_device_list view_devices_{&robots_list};
   zone_edit_links_on_map_window zone_links_{&map_window_form, &map_view_made, &robots_list};
   main_port_capture stream_{&robots_list, &clear_commit_countdowns};
@@ -327,7 +283,7 @@ class map_startup : public startup_map_steps {
   map_window_map_edits_on_device_list edits_{&robots_list};
   map_state_view_on_map_window history_view_{&map_window_form, &map_view_made};
   map_window_status_on_device_list status_{&robots_list};
-  panel_for_map_window panel_;
+  map_parameter_panel_on_device_list panel_;
 };
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
 #include "base/settings/global_params.h"
+#include "live/links/live_data_view_on_stream_stats.h"
+#include "live/links/live_outputs_on_output_hub.h"
+#include "live/links/udp_modem_port_on_shell.h"
 #include "live/live_links.h"
 #include "live/outputs/data_outputs.h"
-#include "live/outputs/modem_port_on_shell.h"
-#include "live/outputs/outputs_for_live.h"
 #include "live/outputs/udp_server_book.h"
-#include "live/stream/live_figures_for_shell.h"
 #include "program/wiring/wiring.h"
 
 namespace vz {
@@ -28,7 +28,7 @@ std::unique_ptr<data_outputs> g_outputs;
 
 data_outputs& outputs() {
   if (!g_outputs) {
-    static modem_port_on_shell modem_port(gparams(), &port_menu_choose, &modem_via_udp);
+    static udp_modem_port_on_shell modem_port(gparams(), &port_menu_choose, &modem_via_udp);
     g_outputs = std::make_unique<data_outputs>(gparams(), global_params_path(), g_server_book, nullptr,
                                                modem_port);
     g_outputs->set_notice_hook(&post_output_notice);
@@ -53,7 +53,7 @@ class outputs_startup final : public startup_live_steps {
   }
 };
 
-class outputs_status : public live_figures_for_shell {
+class outputs_status : public live_data_view_on_stream_stats {
  public:
   int32_t udp_position_server_port() override { return g_outputs ? g_outputs->udp_position_server_port() : -1; }
 };
@@ -63,13 +63,13 @@ outputs_status g_status;
 
 // The live data's pump and the map items hand their records to the hub of the main
 // stream's slot.
-outputs_for_live g_feed(g_server_book, [] { return g_outputs ? &g_outputs->hub() : nullptr; });
+live_outputs_on_output_hub g_feed(g_server_book, [] { return g_outputs ? &g_outputs->hub() : nullptr; });
 
 }  // namespace
 
 startup_live_steps& outputs_startup_steps() { return g_startup; }
 
-outputs_for_live& outputs_feed() { return g_feed; }
+live_outputs_on_output_hub& outputs_feed() { return g_feed; }
 
 void wire_outputs() {
   live_links().outputs = &g_feed;

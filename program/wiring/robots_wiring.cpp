@@ -12,7 +12,7 @@
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "live/outputs/outputs_for_live.h"
+#include "live/links/live_outputs_on_output_hub.h"
 #include "live/stream/stream_processor.h"
 #include "map/links/live_map_on_map_view.h"
 #include "map/view/map_view.h"

@@ -185,6 +185,8 @@ void wire_map_project();
 void wire_map_load();
 void clear_map_window_marks();
 void enable_map_load_button(bool enabled);
+// The map window's traffic log box changed: the radio statistics wiring keeps its rule.
+void map_traffic_log_box_changed();
 void open_map_loading_window(int32_t load_option);
 // The system check's step: an armed reload becomes due once its erase has gone.
 void settle_map_erase_reload();
@@ -276,8 +278,8 @@ void plug_robots_map_links(map_view_links& links);
 // What leaves for the data outputs: the live data's records, the map view's mobile-beacon
 // positions (while the modem's model wants them), qualities and stationary-beacon
 // positions, and the user payload records (nothing reaches the hub before the outputs exist).
-class outputs_for_live;
-outputs_for_live& outputs_feed();
+class live_outputs_on_output_hub;
+live_outputs_on_output_hub& outputs_feed();
 
 // The ultrasound amplifier self-calibration window: registers it, opens it from the Tools
 // menu and the amplifier-limit row, and puts it where the device code's block answers,

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "live/outputs/outputs_for_live.h"
+#include "live/links/live_outputs_on_output_hub.h"
 #include "map/view/map_view_links.h"
 #include "robots/payload/payload_area.h"
 
@@ -13,7 +13,7 @@ namespace vz {
 
 class map_position_outputs_on_live_outputs final : public map_position_outputs {
  public:
-  explicit map_position_outputs_on_live_outputs(outputs_for_live& (*outputs)()) : outputs_(outputs) {}
+  explicit map_position_outputs_on_live_outputs(live_outputs_on_output_hub& (*outputs)()) : outputs_(outputs) {}
   void rovik_position(int32_t address, float x, float y, float z, uint32_t status, uint32_t angle) override {
     outputs_().map_rovik_position(address, x, y, z, status, angle);
   }
@@ -26,7 +26,7 @@ class map_position_outputs_on_live_outputs final : public map_position_outputs {
   }
 
  private:
-  outputs_for_live& (*outputs_)();
+  live_outputs_on_output_hub& (*outputs_)();
 };
 
 }  // namespace vz

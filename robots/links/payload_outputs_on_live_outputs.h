@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "live/log/loggers.h"
-#include "live/outputs/outputs_for_live.h"
+#include "live/links/live_outputs_on_output_hub.h"
 #include "live/stream/live_clock.h"
 #include "robots/robot_links.h"
 
@@ -14,7 +14,7 @@ namespace vz {
 
 class payload_outputs_on_live_outputs final : public payload_outputs {
  public:
-  explicit payload_outputs_on_live_outputs(outputs_for_live& (*outputs)()) : outputs_(outputs) {}
+  explicit payload_outputs_on_live_outputs(live_outputs_on_output_hub& (*outputs)()) : outputs_(outputs) {}
   void log_user_payload(uint8_t address, const uint8_t* area, int capacity, int start, int length) override {
     vz::log_user_payload(live_now(), address, area, capacity, start, length);
   }
@@ -24,7 +24,7 @@ class payload_outputs_on_live_outputs final : public payload_outputs {
   }
 
  private:
-  outputs_for_live& (*outputs_)();
+  live_outputs_on_output_hub& (*outputs_)();
 };
 
 }  // namespace vz

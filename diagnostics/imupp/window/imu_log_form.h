@@ -295,4 +295,7 @@ class Timu_log_form : public QWidget,
 // The data grid's shaded columns (raw and computed values), body rows only.
 bool imu_log_grid_shaded(int32_t column, int32_t row);
 
+// The window, looked up at every call: none before start-up made it.
+using imu_log_window_getter = Timu_log_form* (*)();
+
 }  // namespace vz

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "automation/links/command_notices_on_map_window.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
 #include "map/window/map_window.h"
@@ -40,7 +41,7 @@ class window_command_hooks_test : public ::testing::Test {
   std::unique_ptr<Tvodudoduz_graph_form> form;
   command_hooks hooks;
   map_view_hooks view_hooks;
-  notices_for_map notices{&form_of_test};
+  command_notices_on_map_window notices{&form_of_test};
 };
 
 TEST_F(window_command_hooks_test, without_the_window_nothing_is_ready_or_reached) {

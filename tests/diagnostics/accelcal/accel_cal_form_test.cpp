@@ -21,7 +21,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "diagnostics/accelcal/window/accel_cal_form.h"
-#include "diagnostics/accelcal/window/accelcal_for_program.h"
+#include "diagnostics/accelcal/window/accel_calibration_follows_devices.h"
 #include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"

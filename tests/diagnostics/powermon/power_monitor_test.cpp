@@ -19,7 +19,7 @@
 #include "devices/link_fakes.h"
 #include "diagnostics/powermon/power_monitor.h"
 #include "diagnostics/powermon/window/power_monitor_form.h"
-#include "diagnostics/powermon/window/powermon_for_program.h"
+#include "diagnostics/powermon/window/power_monitor_samples.h"
 #include "support/doc_picture.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"

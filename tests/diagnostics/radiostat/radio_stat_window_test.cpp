@@ -13,12 +13,13 @@
 #include "base/util/data_folders.h"
 #include "base/util/file_stamps.h"
 #include "devices/blocks/network_blocks.h"
+#include "diagnostics/links/traffic_log_control_on_library_log.h"
 #include "diagnostics/radiostat/traffic_log_switch.h"
 #include "radiostat_fixture.h"
+#include "support/doc_picture.h"
 #include "tessaro/transport/traffic_log.h"
 #include "tools/devsim/radio_tuning.h"
 #include "tools/devsim/router_registers.h"
-#include "support/doc_picture.h"
 
 namespace testsupport {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(radiostat_devsim, the_traffic_log_runs_while_either_box_holds_it) {
     EXPECT_EQ(traffic.calls, std::vector<bool>{c.runs});
   }
   // Through the library: the box starts its log, clearing it stops it.
-  vz::traffic_log_for_radio_stats library_log([] { return false; });  // the map window's box clear
+  vz::traffic_log_control_on_library_log library_log([] { return false; });  // the map window's box clear
   vz::radiostat_links().traffic = &library_log;
   form.log_obmen_insert_check->setChecked(false);
   form.log_obmen_insert_check->setChecked(true);

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/state/global_state.h"
 #include "devices/blocks/network_fixture.h"
 #include "devices/links/radio_stats_link.h"
 #include "devices/polling/poll_request_items.h"
-#include "devices/requests/modem_requests.h"
-#include "base/state/global_state.h"
 #include "devices/polling/polling_scheduler.h"
+#include "devices/requests/modem_requests.h"
+#include "diagnostics/links/radio_stat_devices_on_device_list.h"
+#include "diagnostics/links/rf_search_network_on_device_list.h"
 #include "diagnostics/radiostat/radiostat_links.h"
 #include "diagnostics/radiostat/window/radio_stat_form.h"
-#include "diagnostics/radiostat/radiostat_devices.h"
 #include "support/fake_clock.h"
 #include "support/qt_app.h"
 
@@ -93,8 +94,8 @@ class radiostat_devsim : public network_test {
     return rows;
   }
 
-  vz::devices_for_radio_stats devices{&list};
-  vz::network_for_search network{&list};
+  vz::radio_stat_devices_on_device_list devices{&list};
+  vz::rf_search_network_on_device_list network{&list};
 
  private:
   vz::radiostat_link_set saved_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/blocks/network_fixture.h"
+#include "diagnostics/links/uwbcal_devices_on_device_list.h"
 #include "diagnostics/uwbcal/distance_calibration.h"
 #include "diagnostics/uwbcal/window/calibrate_uwb_form.h"
 #include "support/qt_app.h"
@@ -24,9 +25,9 @@ class closed_port : public tessaro_port {
   bool port_opened() override { return false; }
 };
 
-class list_devices : public uwbcal_list_devices {
+class list_devices : public uwbcal_devices_on_device_list {
  public:
-  using uwbcal_list_devices::uwbcal_list_devices;
+  using uwbcal_devices_on_device_list::uwbcal_devices_on_device_list;
   void start_extended_search(int32_t address) override { searched.push_back(address); }
   std::vector<int32_t> searched;
 };

@@ -6,8 +6,8 @@
 
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
-#include "live/trackers/comeback.h"
 #include "live/live_fixture.h"
+#include "live/trackers/comeback.h"
 
 using namespace vz;
 
@@ -106,30 +106,3 @@ TEST(comeback_test, an_explicit_read_covers_a_waiting_device_and_leaves_the_one_
 }
 
 }  // namespace
-
-// The re-reads on the real device list: a started re-read asks the device's version again
-// and waits for its radio block; with no list yet nothing is marked and every device counts
-// as gone, so the scheduler does not wait on a re-read that can never end.
-namespace {
-trobots_list* g_list = nullptr;
-trobots_list* the_list() { return g_list; }
-}  // namespace
-
-TEST(comeback_test, the_re_reads_follow_the_device_list_and_no_list_means_gone) {
-  list_comeback_reads reads(&the_list);
-  g_list = nullptr;
-  reads.start(5, T);
-  EXPECT_EQ(reads.check(5), 3);
-
-  trobots_list list;
-  g_list = &list;
-  trobot_vodudoduz_parameters* d = list.device(5);
-  ASSERT_NE(d, nullptr);
-  d->version_requested_answered = true;
-  d->radio_block.answered = true;
-  EXPECT_EQ(reads.check(5), 1) << "nothing waits";
-  reads.start(5, T);
-  EXPECT_FALSE(d->version_requested_answered) << "the version is read again";
-  EXPECT_EQ(reads.check(5), 0) << "the radio block waits for its answer";
-  g_list = nullptr;
-}

@@ -19,7 +19,7 @@
 #include "base/util/file_stamps.h"
 #include "devices/link_fakes.h"
 #include "diagnostics/radio/fake_radio_devices.h"
-#include "diagnostics/radio/window/radio_for_program.h"
+#include "diagnostics/radio/window/radio_scan_follows_devices.h"
 #include "diagnostics/radio/window/radio_scan_form.h"
 #include "support/qt_app.h"
 
