@@ -71,6 +71,9 @@ void map_view_link_on_map_window::imu_fail_flags(bool accelerometer, bool gyrosc
 }
 
 void map_view_link_on_map_window::show_on_map_flag(int32_t address, bool shown) {
+  // The device records tell their flag at every periodic check: a flag told again leaves
+  // the map as it is drawn, and asks no frame.
+  if (track_visible(address) == shown) return;
   set_track_visible(address, shown);
   request_redraw();
 }

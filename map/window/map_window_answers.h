@@ -48,7 +48,7 @@ class map_view_link_on_map_window final : public map_view_link {
   void request_redraw() override;
   void imu_fail_flags(bool accelerometer, bool gyroscope) override;
   // The address's entry of the map's track visibility (the operator's own choice stays in
-  // the device record, which the map reads too); the map is drawn again with it.
+  // the device record, which the map reads too); the map is drawn again when it changes.
   void show_on_map_flag(int32_t address, bool shown) override;
   void set_robot_demo_state(int state) override;
   void set_robot_demo_pending(double seconds) override;

@@ -344,8 +344,14 @@ uint8_t robot_port_opened(void) {
   if (!p) return 0;
   // A line that hung up (the device went away: a USB unplug, the far end of a
   // pseudo-terminal closed) counts as lost now, not only at its next exchange: the look
-  // at the input queue closes a port whose line reports a hang-up or an error.
-  if (p->is_open && p->is_serial()) (void)p->bytes_available();
+  // at the input queue closes a port whose line reports a hang-up or an error. The look
+  // takes the port as an operation does, and an exchange that met it would fail at once;
+  // so it is made only while no exchange holds the lock (one under way finds a lost line
+  // itself), and the caller never waits for it.
+  if (p->is_open && p->is_serial()) {
+    std::unique_lock<std::recursive_mutex> g(tessaro::transaction_lock(), std::try_to_lock);
+    if (g.owns_lock()) (void)p->bytes_available();
+  }
   return p->is_open.load();
 }
 

@@ -531,6 +531,36 @@ TEST_F(serial_exchange, write_while_the_port_is_busy_fails_at_once) {
   reader.join();
 }
 
+// The program looks whether the port is still open from the GUI thread while its exchange
+// worker talks to the device. The look takes the port for a moment, and an exchange that
+// met it would find the port busy and fail at once: it is made only between exchanges, so
+// every exchange is answered, and the port stays open.
+TEST_F(serial_exchange, a_look_from_another_thread_never_fails_an_exchange) {
+  sim_port sim;
+  sim.open_in_registry();
+  std::atomic<bool> looking{true};
+  std::atomic<long> looks{0}, closed_looks{0};
+  std::thread looker([&] {
+    while (looking.load()) {
+      if (robot_port_opened() != 1) ++closed_looks;
+      ++looks;
+    }
+  });
+  // A block read, not the version: repeated version reads at the port's address make the
+  // library reopen the port by its own rule.
+  const auto block = request_template::read(0x0102, 48, 0);
+  constexpr int kExchanges = 200;
+  int answered = 0;
+  for (int i = 0; i < kExchanges; ++i) answered += device_transaction(255, block).ok == 1 ? 1 : 0;
+  looking = false;
+  looker.join();
+  EXPECT_EQ(answered, kExchanges);
+  EXPECT_EQ(transport_state::instance().rq_failed, 0);
+  EXPECT_EQ(sim.net.request_count(), size_t(kExchanges)) << "each request reached the device once";
+  EXPECT_GT(looks.load(), kExchanges) << "the looks ran alongside the exchanges";
+  EXPECT_EQ(closed_looks.load(), 0) << "the port stayed open throughout";
+}
+
 TEST_F(serial_exchange, far_end_going_away_closes_the_port) {
   sim_port sim;
   auto* item = sim.open_in_registry();

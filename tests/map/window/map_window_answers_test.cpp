@@ -15,6 +15,7 @@
 #include "map/layers/setup_items.h"
 #include "map/view/device_item.h"
 #include "map/view/map_view.h"
+#include "map/view/track_visibility.h"
 #include "map/window/map_window.h"
 #include "looked_up_window.h"
 #include "support/fix_batch_packet.h"
@@ -122,6 +123,32 @@ TEST_F(map_window_answers_test, a_hidden_device_item_loses_its_dots) {
   devices.hide_device_item(12);
   EXPECT_TRUE(item->position_hidden);
   EXPECT_EQ(item->dot_ring.write_pos(), 0);
+}
+
+// A mobile beacon's record tells its track flag at every periodic check. Only a flag that
+// changes asks the map for a frame; one told again leaves the map as it is drawn.
+TEST_F(map_window_answers_test, a_track_flag_asks_for_a_frame_only_when_it_changes) {
+  make_window();
+  struct step {
+    int32_t address;
+    bool shown;
+    bool frame_asked;
+  };
+  const step steps[] = {
+      {7, true, false},   // shown from the start: told again
+      {7, false, true},   // hidden by the robot check
+      {7, false, false},  // told again
+      {8, false, true},   // another beacon's own entry
+      {7, true, true},    // shown again
+      {7, true, false},
+  };
+  for (const step& s : steps) {
+    form->repaint_requested = false;
+    devices.show_on_map_flag(s.address, s.shown);
+    EXPECT_EQ(track_visible(s.address), s.shown) << s.address << " " << s.shown;
+    EXPECT_EQ(form->repaint_requested, s.frame_asked) << s.address << " " << s.shown;
+  }
+  set_track_visible(8, true);
 }
 
 // When no device has been awake a while the check clears the map: the first two ultrasound
