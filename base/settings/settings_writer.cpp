@@ -5,13 +5,11 @@
 
 #include <exception>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/program_folder.h"
+#include "base/util/replace_file.h"
 
 namespace vz {
 
@@ -56,12 +54,7 @@ bool write_settings_file(const global_params& p, const std::string& path) {
   }
 }
 
-void settings_flush_failed(const std::string& what) {
-  // Without an event loop (a tool, a test) there is no GUI thread to hand it to.
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(
-        app, [what] { note_write_failure(what); }, Qt::QueuedConnection);
-}
+void settings_flush_failed(const std::string& what) { told_on_gui_thread(note_write_failure)(what); }
 
 bool write_settings_file() { return write_settings_file(gparams(), global_params_path()); }
 

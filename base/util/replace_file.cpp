@@ -1,12 +1,17 @@
 #include "base/util/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -19,6 +24,12 @@ namespace {
 
 [[noreturn]] void throw_io(int err, const std::string& what) {
   throw std::system_error(err, std::generic_category(), what);
+}
+
+// 0, or the errno of a flush that failed.
+int flush_to_disk(int fd) {
+  if (const disk_flush_call& call = disk_flush_hook()) return call(fd);
+  return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
 // The flushes left behind: one thread takes them in order. A file replaced again before its
@@ -34,10 +45,10 @@ class flusher {
     if (thread_.joinable()) thread_.join();
   }
 
-  void add(int fd, std::string path, flush_failure on_failure) {
+  void add(int fd, int held, std::string path, flush_failure on_failure) {
     {
       std::lock_guard<std::mutex> l(m_);
-      jobs_.push_back({fd, std::move(path), std::move(on_failure)});
+      jobs_.push_back({fd, held, std::move(path), std::move(on_failure)});
       if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
@@ -51,6 +62,7 @@ class flusher {
  private:
   struct job {
     int fd;
+    int held;  // a hold on the file the new one replaced, or -1
     std::string path;
     flush_failure on_failure;
   };
@@ -66,10 +78,18 @@ class flusher {
           std::any_of(jobs_.begin(), jobs_.end(), [&](const job& later) { return later.path == j.path; });
       busy_ = true;
       l.unlock();
-      int err = 0;
-      if (!superseded && ::fdatasync(j.fd) != 0) err = errno;
+      int err = superseded ? 0 : flush_to_disk(j.fd);
       if (::close(j.fd) != 0 && err == 0 && !superseded) err = errno;
-      if (err != 0 && j.on_failure) j.on_failure("cannot flush " + j.path + ": " + std::strerror(err));
+      // The replaced file goes here: freeing its blocks can wait on the disk as long as a
+      // flush does.
+      if (j.held >= 0) ::close(j.held);
+      if (err != 0) {
+        const std::string what = "cannot flush " + j.path + ": " + std::strerror(err);
+        if (j.on_failure)
+          j.on_failure(what);
+        else if (const flush_failure& tell = flush_failure_teller())
+          tell(what);
+      }
       l.lock();
       busy_ = false;
       if (jobs_.empty()) idle_.notify_all();
@@ -114,15 +134,55 @@ void replace_file(const std::string& path, const std::string& text, file_flush f
   }
   const bool behind = flush == file_flush::behind;
   if (!behind) {
-    if (::fdatasync(fd) != 0) fail("cannot flush " + tmp);
+    if (const int err = flush_to_disk(fd)) {
+      errno = err;
+      fail("cannot flush " + tmp);
+    }
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) fail("cannot close " + tmp);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace " + path);
+    return;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace " + path);
-  // Left behind, the descriptor is the new file's now: its flush and close follow on the
-  // flusher.
-  if (behind) the_flusher().add(fd, path, std::move(on_failure));
+  // Left behind, the caller must not wait on the disk at the rename either. A rename over a
+  // file starts the writing of the new text and frees the old file's blocks at once, and on
+  // a busy disk (or one that discards freed blocks) either waits as long as a flush. So the
+  // old file is held by a path-only descriptor (it opens nothing and follows no link) and
+  // the two names are exchanged, which writes nothing; the old file's name then goes, and
+  // the file itself when the flusher lets the hold go. Where names cannot be exchanged the
+  // rename replaces the old file, still held.
+  int held = -1;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (held >= 0 && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(tmp.c_str());
+  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    if (held >= 0) ::close(held);
+    errno = err;
+    fail("cannot replace " + path);
+  }
+  // The descriptor is the new file's now: its flush and close follow on the flusher.
+  the_flusher().add(fd, held, path, std::move(on_failure));
+}
+
+disk_flush_call& disk_flush_hook() {
+  static disk_flush_call call;
+  return call;
+}
+
+flush_failure told_on_gui_thread(std::function<void(const std::string& what)> tell) {
+  return [tell = std::move(tell)](const std::string& what) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [tell, what] { tell(what); }, Qt::QueuedConnection);
+  };
+}
+
+flush_failure& flush_failure_teller() {
+  static flush_failure tell;
+  return tell;
 }
 
 void settle_file_flushes() { the_flusher().settle(); }

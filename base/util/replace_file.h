@@ -12,8 +12,9 @@ enum class file_flush {
   // Flushed before the rename: the caller waits on the disk, which under load takes seconds.
   before_rename,
   // Renamed at once, so every reader sees the new text; the flush follows on a thread of
-  // its own, in the order of the writes. For files the GUI thread writes on every click
-  // (the settings): a power cut in that moment can cost the last change.
+  // its own, in the order of the writes, and so does the freeing of the replaced file's
+  // blocks. For files the GUI thread writes (the settings, the map, the floors, the
+  // markers): a power cut in that moment can cost the last change.
   behind,
 };
 
@@ -23,9 +24,23 @@ using flush_failure = std::function<void(const std::string& what)>;
 
 // Writes text to a fresh file beside path (never through a link of that name), flushes it
 // to disk as `flush` says and renames it over path. Throws std::system_error naming the step
-// that failed; the temporary file is removed then.
-void replace_file(const std::string& path, const std::string& text,
-                  file_flush flush = file_flush::before_rename, flush_failure on_failure = {});
+// that failed; the temporary file is removed then. A flush left behind that fails is told
+// to on_failure, or to flush_failure_teller() when the writer gave none.
+void replace_file(const std::string& path, const std::string& text, file_flush flush = file_flush::behind,
+                  flush_failure on_failure = {});
+
+// A teller that hands the failure to the GUI thread (the application's event loop) and runs
+// `tell` there; with no application (a tool) it is dropped.
+flush_failure told_on_gui_thread(std::function<void(const std::string& what)> tell);
+
+// Where a failed flush left behind is told when its writer named no teller of its own (the
+// program tells the operator). Set it before the first write; called on the flushing thread.
+flush_failure& flush_failure_teller();
+
+// The call that makes a file's written text last on the disk: fdatasync unless set. A test
+// puts a slow or failing disk here; it answers 0 or the errno of the failure.
+using disk_flush_call = std::function<int(int fd)>;
+disk_flush_call& disk_flush_hook();
 
 // Returns once every flush left behind so far is done (at the program's end).
 void settle_file_flushes();

@@ -8,7 +8,9 @@
 #include "app/tools/info_forms.h"
 #include "app/tools/timers_editor_form.h"
 #include "base/gates/gates_config.h"
+#include "base/logs/events_log.h"
 #include "base/settings/settings_writer.h"
+#include "base/util/replace_file.h"
 #include "base/util/switches.h"
 #include "bench/links/side_windows_view_on_bench_windows.h"
 #include "devices/records/robots_list.h"
@@ -21,6 +23,12 @@ namespace vz {
 void wire_shell_periphery() {
   static settings_notice_to_status settings_notice_here;
   plug_settings_notice(&settings_notice_here);
+  // The files the program saves are flushed to the disk behind the GUI thread; a flush that
+  // fails there is logged and shown as a failed settings write is.
+  flush_failure_teller() = told_on_gui_thread([](const std::string& what) {
+    log_event("file flush", what);
+    settings_notice_here.tell(what + " - the file's last text may not be on the disk");
+  });
   gates_config_init();
   // The coordinates dialog reaches the beacons through the device list.
   static coord_enter_devices_on_device_list coord_devices(&robots_list);

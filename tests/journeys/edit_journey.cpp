@@ -2,7 +2,8 @@
 // the row refuses writes nothing; an edit caught by a link silence still reaches the device
 // once it answers again, or the operator is told it failed, and the bar recovers; an edit
 // made while an oscilloscope window stands over the program reaches the device; a scripted
-// change reaches the modem whether the panel shows or not.
+// change reaches the modem whether the panel shows or not, and its saves leave the GUI
+// thread free while the disk holds their flushes.
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
 #include "journeys/panel_edit.h"
+#include "support/held_disk.h"
 
 namespace {
 
@@ -47,6 +49,28 @@ QString beacon_ready(journey::driver& d) {
       30000);
   EXPECT_TRUE(shown) << "the panel shows no \"" << kSoakRow.toStdString() << "\"";
   return journey::panel_value(kSoakRow);
+}
+
+// The modem on the port with its router block read: its update-rate row, or null (failed).
+vz::tvodudoduz_parameter_enum* modem_rate_row(journey::driver& d) {
+  EXPECT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
+  vz::trobot_vodudoduz_parameters* modem = d.devices().device0();
+  EXPECT_NE(modem, nullptr);
+  if (!modem) return nullptr;
+  EXPECT_TRUE(d.wait_until([&] { return modem->router_read && modem->rows.location_update_rate; }, 30000));
+  return modem->rows.location_update_rate;
+}
+
+// A command given through the command file, answered "OK <its word>".
+bool script_answers_ok(journey::driver& d, const std::string& command) {
+  const std::string result = vz::program_file("_kv_cmd_result.txt");
+  const std::string ok = "OK " + command.substr(0, command.find(' '));
+  std::remove(result.c_str());
+  std::ofstream(vz::program_file("_kv_cmd.txt"), std::ios::binary) << command << "\r\n";
+  const bool answered =
+      d.wait_until([&] { return testsupport::read_file(result).find(ok) != std::string::npos; }, 10000);
+  EXPECT_TRUE(answered) << command << ": " << testsupport::read_file(result);
+  return answered;
 }
 
 // The value the edit puts in: another than the device holds.
@@ -140,6 +164,22 @@ TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
   EXPECT_EQ(rc, 0);
 }
 
+// The disk holds every flush until the end: a change of the modem's update rate still goes
+// out, and the saves it makes (the map's autosave after the router write) rename at once and
+// leave their flush to the flushing thread; none waits on the disk on the GUI thread.
+TEST(journey, a_change_saved_while_the_disk_holds_its_flushes_leaves_the_gui_thread_free) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    vz::tvodudoduz_parameter_enum* rate = modem_rate_row(d);
+    ASSERT_NE(rate, nullptr);
+    testsupport::held_disk disk;
+    ASSERT_TRUE(script_answers_ok(d, "setrate 4"));
+    EXPECT_TRUE(d.wait_until([&] { return !rate->modified; }, 15000)) << "the row still waits for its write";
+    EXPECT_TRUE(d.wait_until([&] { return disk.flush_held(); }, 10000)) << "the change saved no file";
+    EXPECT_EQ(disk.on_writer_thread(), 0) << "a save waited on the disk on the GUI thread";
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 }  // namespace
 
 // "panel <address> profiles <k>" from a script opens that device's k-th profile group alone
@@ -189,12 +229,8 @@ TEST(journey, a_scripted_panel_profiles_opens_the_profile_at_the_top_of_the_pane
 // countdown; the modem receives a write of its router block and the row waits no more.
 TEST(journey, a_scripted_change_reaches_the_modem_with_the_panel_hidden_or_shown) {
   const int rc = journey::run_program_with({}, [](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000));
-    vz::trobot_vodudoduz_parameters* modem = d.devices().device0();
-    ASSERT_NE(modem, nullptr);
-    ASSERT_TRUE(d.wait_until([&] { return modem->router_read && modem->rows.location_update_rate; }, 30000));
-    vz::tvodudoduz_parameter_enum* rate = modem->rows.location_update_rate;
-    const std::string result = vz::program_file("_kv_cmd_result.txt");
+    vz::tvodudoduz_parameter_enum* rate = modem_rate_row(d);
+    ASSERT_NE(rate, nullptr);
     const struct {
       bool panel_shown;
       const char* command;
@@ -214,11 +250,7 @@ TEST(journey, a_scripted_change_reaches_the_modem_with_the_panel_hidden_or_shown
         return n;
       };
       const size_t before = router_writes();
-      std::remove(result.c_str());
-      std::ofstream(vz::program_file("_kv_cmd.txt"), std::ios::binary) << c.command << "\r\n";
-      ASSERT_TRUE(d.wait_until([&] { return testsupport::read_file(result).find("OK setrate") != std::string::npos; },
-                               10000))
-          << testsupport::read_file(result);
+      ASSERT_TRUE(script_answers_ok(d, c.command));
       EXPECT_TRUE(d.wait_until([&] { return router_writes() > before; }, 15000))
           << "devsim: " << d.devsim_writes();
       EXPECT_TRUE(d.wait_until([&] { return !rate->modified; }, 15000)) << "the row still waits for its write";

@@ -3,12 +3,17 @@
 #include "base/util/replace_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "support/held_disk.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -70,6 +75,76 @@ TEST(replace_file, a_replacement_that_cannot_land_throws_and_keeps_no_temporary_
     vz::settle_file_flushes();
     EXPECT_EQ(names_in(home.path()), std::vector<std::string>{"taken"});
     EXPECT_EQ(open_descriptors(), open_before);
+  }
+}
+
+// Whether the file of this inode still exists: under a name in the folder, or held by a
+// descriptor of this process.
+bool file_still_there(const struct stat& file, const std::string& folder) {
+  auto same = [&](const struct stat& st) { return st.st_ino == file.st_ino && st.st_dev == file.st_dev; };
+  struct stat st {};
+  for (const auto& e : fs::directory_iterator(folder))
+    if (::lstat(e.path().c_str(), &st) == 0 && same(st)) return true;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+    if (::stat(e.path().c_str(), &st) == 0 && same(st)) return true;
+  return false;
+}
+
+TEST(replace_file, a_save_neither_waits_on_the_disk_nor_frees_the_replaced_file_on_the_writers_thread) {
+  testsupport::temp_folder home;
+  const std::string path = home.file("map.ini");
+  vz::replace_file(path, "old text\r\n");
+  vz::settle_file_flushes();
+  struct stat old_file {};
+  ASSERT_EQ(::stat(path.c_str(), &old_file), 0);
+  testsupport::held_disk disk;
+  // The default save: renamed at once, flushed behind.
+  vz::replace_file(path, "new text\r\n");
+  EXPECT_EQ(testsupport::read_file(path), "new text\r\n");
+  ASSERT_TRUE(disk.wait_for_held_flush()) << "no flush left behind";
+  EXPECT_EQ(disk.on_writer_thread(), 0);
+  // The replaced file outlives the writer's call while the flush waits: freeing its blocks
+  // is the flusher's.
+  EXPECT_TRUE(file_still_there(old_file, home.path()));
+  disk.release();
+  vz::settle_file_flushes();
+  EXPECT_FALSE(file_still_there(old_file, home.path()));
+  EXPECT_EQ(names_in(home.path()), std::vector<std::string>{"map.ini"});
+}
+
+TEST(replace_file, a_flush_left_behind_that_fails_is_told_to_the_writer_or_else_to_the_programs_teller) {
+  struct told_case {
+    const char* name;
+    bool own_teller;
+  };
+  for (const told_case c :
+       {told_case{"the writer's teller", true}, told_case{"the program's teller", false}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::temp_folder home;
+    const std::string path = home.file("floor1_last.dsf");
+    std::mutex m;
+    std::vector<std::string> own, program;
+    vz::flush_failure_teller() = [&](const std::string& what) {
+      std::lock_guard<std::mutex> l(m);
+      program.push_back(what);
+    };
+    vz::flush_failure mine;
+    if (c.own_teller)
+      mine = [&](const std::string& what) {
+        std::lock_guard<std::mutex> l(m);
+        own.push_back(what);
+      };
+    {
+      testsupport::held_disk disk(EIO);
+      vz::replace_file(path, "text", vz::file_flush::behind, mine);
+      disk.release();
+    }
+    vz::flush_failure_teller() = nullptr;
+    const std::vector<std::string> expected = {"cannot flush " + path + ": " + std::strerror(EIO)};
+    EXPECT_EQ(own, c.own_teller ? expected : std::vector<std::string>{});
+    EXPECT_EQ(program, c.own_teller ? std::vector<std::string>{} : expected);
+    // The text stands: only its way to the disk failed.
+    EXPECT_EQ(testsupport::read_file(path), "text");
   }
 }
 
