@@ -555,12 +555,16 @@ enum class colour_ending { save, close, save_default };
 // Answers the colour dialog that the next menu item opens, once it shows: picks the colour,
 // notes whether `shows_pick` came true, chooses Default when the ending asks for it (noting
 // whether `shows_default` came true then), and ends the dialog. A dialog that never shows
-// leaves whatever modal window came instead closed.
+// leaves whatever modal window came instead closed. The dialog is the journey's to answer:
+// the run's dialog closer leaves it standing meanwhile, however slow the machine.
 void answer_colour_dialog(journey::driver& d, QColor pick, colour_ending end, std::function<bool()> shows_pick,
                           bool& pick_shown, std::function<bool()> shows_default, bool& default_shown) {
-  QTimer::singleShot(100, [&d, pick, end, shows_pick, shows_default, &pick_shown, &default_shown] {
+  const int keep = d.dialog_close_ms();
+  d.close_dialogs_after(60000);
+  QTimer::singleShot(100, [&d, keep, pick, end, shows_pick, shows_default, &pick_shown, &default_shown] {
     vz::Tmy_color_dialog_form* dialog = vz::my_color_dialog_form();
     if (!d.wait_until([&] { return dialog && dialog->isVisible(); }, 10000)) {
+      d.close_dialogs_after(keep);
       if (QWidget* other = QApplication::activeModalWidget()) other->close();
       return;
     }
@@ -570,6 +574,7 @@ void answer_colour_dialog(journey::driver& d, QColor pick, colour_ending end, st
       dialog->Button4->click();
       default_shown = d.wait_until(shows_default, 10000);
     }
+    d.close_dialogs_after(keep);
     (end == colour_ending::close ? dialog->Button2 : dialog->Button1)->click();
   });
 }

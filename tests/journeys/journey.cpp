@@ -272,6 +272,20 @@ namespace {
 // The expiry each message of the map window's lists had at the last sample, by its text.
 std::map<std::string, double> g_message_expiries;
 
+// Tells of each window as it is shown.
+class show_watch : public QObject {
+ public:
+  explicit show_watch(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+      shown_(static_cast<QWidget*>(o));
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> shown_;
+};
+
 }  // namespace
 
 program_run::program_run(const run_options& options, const std::function<void(driver&)>& journey)
@@ -339,6 +353,14 @@ void program_run::after_startup(QMainWindow* main_window) {
   driver_ = std::make_unique<driver>(*this);
   watchdog_ = std::make_unique<stall_watchdog>();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { watchdog_->stop(); });
+  // The program keeps some dialogs and shows them again (the colour dialog serves every
+  // device): one closed and shown again between two looks of the closer is the same widget,
+  // but has stood only since its new showing.
+  show_watch_ = std::make_unique<show_watch>([this](QWidget* w) {
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [w](const open_dialog& o) { return o.w == w; }),
+                open_.end());
+  });
+  qApp->installEventFilter(show_watch_.get());
   auto* closer = new QTimer(main);
   QObject::connect(closer, &QTimer::timeout, [this] { close_dialogs_tick(); });
   closer->start(100);
@@ -350,7 +372,8 @@ void program_run::after_startup(QMainWindow* main_window) {
   main->close();
 }
 
-// A modal dialog or a popup left standing is closed once it has stood long enough.
+// A modal dialog or a popup left standing is closed once it has stood long enough since it
+// was last shown.
 void program_run::close_dialogs_tick() {
   if (!driver_) return;
   sample_messages();

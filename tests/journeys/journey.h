@@ -286,6 +286,8 @@ class program_run {
     qint64 since;
   };
   std::vector<open_dialog> open_;
+  // Drops a window from open_ as it is shown: its standing time starts anew with each showing.
+  std::unique_ptr<QObject> show_watch_;
 };
 
 }  // namespace journey

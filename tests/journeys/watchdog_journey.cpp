@@ -5,12 +5,15 @@
 #include <gmock/gmock.h>
 #include <signal.h>
 
+#include <QDialog>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "journeys/journey.h"
+#include "app/tools/color_dialog_form.h"
 
 namespace {
 
@@ -45,6 +48,30 @@ TEST(journey_crash_report, a_crash_while_the_process_ends_is_told_once_with_the_
               AllOf(HasSubstr("soak seed 7: the program crashed\nthe last 50 actions:\n  11: action 11\n  12: action 12\n"),
                     HasSubstr("  59: action 59\n  60: action 60 xxx"), HasSubstr("xx...\n"),
                     Not(HasSubstr("  10: action 10\n")), Not(ContainsRegex("crashed(.|\n)*crashed"))));
+}
+
+// The dialog closer counts a dialog's standing time from its showing: a dialog the program
+// keeps and shows again (the colour dialog, one for every device) starts anew, even when it
+// comes back before the closer next looks. One that stands too long is still closed.
+TEST(journey_dialog_closer, a_dialog_shown_again_stands_anew_and_is_closed_only_once_it_stood_too_long) {
+  const int rc = journey::run_program_with({}, [](journey::driver& d) {
+    vz::Tmy_color_dialog_form* dialog = vz::my_color_dialog_form();
+    ASSERT_NE(dialog, nullptr);
+    d.close_dialogs_after(400);
+    const size_t closed_before = d.closed_dialogs().size();
+    for (int showing = 1; showing <= 3; ++showing) {
+      SCOPED_TRACE(showing);
+      // Closed and shown again at once, as one device's dialog ends and the next begins.
+      dialog->hide();
+      dialog->open();
+      d.run_for(250);
+      EXPECT_TRUE(dialog->isVisible()) << "closed before it stood 400 ms";
+    }
+    EXPECT_EQ(d.closed_dialogs().size(), closed_before);
+    EXPECT_TRUE(d.wait_until([&] { return !dialog->isVisible(); }, 5000)) << "a dialog left standing is closed";
+    EXPECT_EQ(d.closed_dialogs().size(), closed_before + 1);
+  });
+  EXPECT_EQ(rc, 0);
 }
 
 }  // namespace
