@@ -167,9 +167,11 @@ void replace_file(const std::string& path, const std::string& text, file_flush f
   the_flusher().add(fd, held, path, std::move(on_failure));
 }
 
+// Never destroyed: the flusher's thread may still flush while the program's statics go at
+// its end, and asks for both.
 disk_flush_call& disk_flush_hook() {
-  static disk_flush_call call;
-  return call;
+  static disk_flush_call* call = new disk_flush_call;
+  return *call;
 }
 
 flush_failure told_on_gui_thread(std::function<void(const std::string& what)> tell) {
@@ -181,8 +183,8 @@ flush_failure told_on_gui_thread(std::function<void(const std::string& what)> te
 }
 
 flush_failure& flush_failure_teller() {
-  static flush_failure tell;
-  return tell;
+  static flush_failure* tell = new flush_failure;
+  return *tell;
 }
 
 void settle_file_flushes() { the_flusher().settle(); }
