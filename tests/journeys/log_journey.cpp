@@ -67,7 +67,8 @@ void new_log_with_beacon_7(journey::driver& d, int lines, std::string& path) {
                            10000))
       << "the log file stays " << before;
   path = log.full_path();
-  EXPECT_TRUE(fs::exists(path)) << path;
+  // The log's own writer thread creates the file, just after the name is taken.
+  EXPECT_TRUE(d.wait_until([&] { return fs::exists(path); }, 5000)) << path;
   EXPECT_EQ(fs::path(path).parent_path().filename(), "logs") << path;
   EXPECT_TRUE(d.wait_until([&] { return lines_of_device(path, 7) >= lines; }, 30000))
       << path << ": " << lines_of_device(path, 7) << " lines of beacon 7";
