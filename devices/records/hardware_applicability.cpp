@@ -221,11 +221,13 @@ bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edit
   if (newest_change) *newest_change = 0;
   bool any = false;
   // An operator's edit still in the panel's commit delay has no block write yet; it is
-  // waiting all the same and goes unwritten with the rest.
+  // waiting all the same and goes unwritten with the rest. The panel's editor hands the
+  // value over and clears the row's edit mark at once, so through the delay the row is
+  // known only as modified and waiting for its write; one still in the editor has the mark.
   const auto name_waiting = [&](const auto& block_rows, bool block_pending) {
     for (const tvodudoduz_parameter* row : block_rows) {
       if (!row) continue;
-      const bool uncommitted = row->user_edit && row->modified;
+      const bool uncommitted = row->modified && (row->user_edit || row->pending_write());
       if (!(block_pending && row->pending_write()) && !uncommitted) continue;
       any = true;
       if (newest_change) *newest_change = std::max(*newest_change, row->change_number);

@@ -17,6 +17,7 @@
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
 #include "journeys/journey.h"
+#include "journeys/panel_edit.h"
 #include "journeys/waiting.h"
 #include "tessaro.h"
 
@@ -112,6 +113,51 @@ TEST(journey, the_port_left_for_another_modem_is_closed_and_no_longer_shown) {
   });
   EXPECT_EQ(rc, 0);
 }
+
+// The operator edits a beacon's setting and at once connects to another port name, one
+// with no modem behind it: the port left takes the device along, and the edit is either
+// written before the port goes or told not written, at each moment of its way out.
+struct port_choice_moment {
+  const char* name;
+  int wait_ms;  // between the edit and the Connect
+};
+void PrintTo(const port_choice_moment& m, std::ostream* os) { *os << m.name; }
+
+class edit_then_port_choice : public testing::TestWithParam<port_choice_moment> {};
+
+TEST_P(edit_then_port_choice, the_waiting_edit_is_written_or_told_not_written) {
+  const port_choice_moment c = GetParam();
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected: Modem"); }, 30000))
+        << d.status_text(0).toStdString();
+    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 30000));
+    d.click_device(3);
+    QString held;
+    ASSERT_TRUE(d.wait_until(
+        [&] {
+          journey::open_group_of(d, journey::kSoakRow, journey::kSoakGroup);
+          held = journey::panel_value(journey::kSoakRow).trimmed();
+          return !held.isEmpty() && held != "No data";
+        },
+        30000))
+        << "the cell shows \"" << held.toStdString() << "\"";
+    const auto e = journey::edit_setting(d, 3, journey::kSoakRow, held == "42" ? "43" : "42", 30000);
+    ASSERT_TRUE(e.has_value());
+    if (c.wait_ms) d.run_for(c.wait_ms);
+    ASSERT_NO_FATAL_FAILURE(connect_in_chooser(d, "a"));
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0) == "No plug: a"; }, 15000))
+        << d.status_text(0).toStdString();
+    const std::string lost = journey::unchecked_edits(d, {*e});
+    EXPECT_TRUE(lost.empty()) << lost;
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(journey, edit_then_port_choice,
+                         testing::Values(port_choice_moment{"at_once_in_the_commit_delay", 0},
+                                         port_choice_moment{"late_in_the_commit_delay", 700},
+                                         port_choice_moment{"with_the_write_on_its_way", 1100}),
+                         [](const testing::TestParamInfo<port_choice_moment>& p) { return p.param.name; });
 
 }  // namespace
 

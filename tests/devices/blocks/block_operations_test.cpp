@@ -394,14 +394,20 @@ TEST_F(block_operations, a_waiting_write_of_a_device_that_leaves_is_told) {
 }
 
 // The panel commits an edit a moment after the operator's last key: a device that leaves
-// in that moment takes an edit with no block write yet, and the operator is told of it too.
-TEST_F(block_operations, an_edit_still_in_the_commit_delay_of_a_device_that_leaves_is_told) {
+// in that moment takes an edit with no block write yet, and the operator is told of it too,
+// whether the row is still in the editor or the editor has handed its value over (and
+// cleared the row's edit mark, as the panel does when it closes).
+class commit_delay_leave : public block_operations, public testing::WithParamInterface<bool> {};
+
+TEST_P(commit_delay_leave, an_edit_still_in_the_commit_delay_of_a_device_that_leaves_is_told) {
+  const bool editor_closed = GetParam();
   testsupport::left_panel_capture messages;
   testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
   const retried_block b = retried_blocks().front();
   const row_handle row = b.row(d->rows);
   d->rows.duty->user_edit = true;  // as the panel's editor leaves it
   row.put(edited_value(b, row));
+  if (editor_closed) d->rows.duty->user_edit = false;
   ASSERT_TRUE(row.modified());
   ASSERT_FALSE((*d).*b.pending) << "no block write yet";
   list.deactivate_all();
@@ -409,6 +415,11 @@ TEST_F(block_operations, an_edit_still_in_the_commit_delay_of_a_device_that_leav
   EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
   EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(editor, commit_delay_leave, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? "closed_its_value_taken" : "still_open";
+                         });
 
 // A write committed while the link is not ready (the modem's version not known again yet)
 // is not dropped: it waits, and goes out once the link is ready.
