@@ -43,6 +43,7 @@ struct tracked_edit {
   qint64 at_ms = 0;           // the run's clock
   QString held;               // what the cell showed before
   int asked_before = -1;      // devsim's requests of the row's register of the device then (-1: not answered)
+  QString entered;            // what the editor held when Return was pressed
 };
 
 // How many requests of the register of the device devsim has seen; -1 when it did not
@@ -217,6 +218,7 @@ inline std::optional<tracked_edit> edit_setting(driver& d, int address, const QS
   e.at_ms = d.clock_ms();
   box->selectAll();
   QTest::keyClicks(box, text);
+  e.entered = box->text();
   QTest::keyClick(box, Qt::Key_Return);
   return e;
 }
@@ -307,6 +309,13 @@ inline std::string unchecked_edits(driver& d, const std::vector<tracked_edit>& e
           if (at >= e.at_ms && (line.contains(QString::fromStdString(e.device_name)) ||
                                 line.contains(e.row.section(',', 0, 0)) || line.contains("not written", Qt::CaseInsensitive)))
             fault += " [" + std::to_string(at) + " ms] " + line.left(160).toStdString();
+        // A dialog may have refused what the editor held (other keys typed into it before
+        // the value, say): the text entered and the dialogs since tell it apart from a
+        // write that went missing.
+        fault += "; the editor held \"" + e.entered.toStdString() + "\" at Return; dialogs since:";
+        for (const closed_dialog& c : d.closed_dialogs())
+          if (c.at_ms >= e.at_ms)
+            fault += " [" + std::to_string(c.at_ms) + " ms] " + (c.title + " " + c.text).simplified().left(160).toStdString();
       }
     }
     if (!fault.empty())
