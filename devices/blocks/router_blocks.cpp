@@ -272,6 +272,9 @@ bool write_router_params(trobot_vodudoduz_parameters& d, bool allow_tarnex, bool
   const bool pinning = is_device0_record(d) && pin.write_need != 0;
   if (pinning && pin.write_need == 2) return refuse("axis write already in progress (axis_write_need=2)");
   refusal_text().clear();
+  // This block packs the rows and switches as they are now: a change asked for while an
+  // earlier one waited, whose run ended without its answer (a cleared queue), is in it.
+  write.write_again = write.write_again_tarnex = false;
   if (d.map_upload_mark & d.kMapLoadRouter) device_links().map_data->map_load_progress_text(d, "modem settings");
   router_params p = pack_router_params(d);
   if (pinning) {
