@@ -660,9 +660,13 @@ class monkey {
       bool seen = false;
       for (const std::string& o : found_.off_screen) seen = seen || o.rfind("\"" + title + "\"", 0) == 0;
       if (seen) continue;
+      // The class and name tell an untitled popup or tip from one of the program's windows.
       found_.off_screen.push_back("\"" + title + "\" at " + std::to_string(g.x()) + "," +
                                   std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
-                                  std::to_string(g.height()));
+                                  std::to_string(g.height()) + " (" + w->metaObject()->className() +
+                                  (w->objectName().isEmpty() ? "" : " " + w->objectName().toStdString()) +
+                                  ", on a screen of " + std::to_string(screen.width()) + "x" +
+                                  std::to_string(screen.height()) + ")");
       journey::actions().add("watch: window off the screen: " + found_.off_screen.back());
     }
   }
