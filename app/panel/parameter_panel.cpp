@@ -707,15 +707,29 @@ void Tvodudoduz_symb_form::hide_editors() {
   open_kind_ = editor_kind::none;
   hiding_ = true;
   if (combo_edit_ && combo_edit_->view()->isVisible()) combo_edit_->QComboBox::hidePopup();
+  QWidget* focus = QApplication::focusWidget();
+  bool had_focus = false;
   for (QWidget* e : {static_cast<QWidget*>(float_edit_), static_cast<QWidget*>(int_edit_),
                      static_cast<QWidget*>(text_edit_), static_cast<QWidget*>(masked_edit_),
                      static_cast<QWidget*>(combo_edit_)}) {
     if (!e) continue;
+    had_focus = had_focus || (focus && (focus == e || e->isAncestorOf(focus)));
     e->hide();
     e->resize(1, e->height());
   }
   if (float_wrap_) float_wrap_->set_range(float(-kOpenFloatBound), float(kOpenFloatBound));
   if (int_wrap_) int_wrap_->set_range(-kOpenIntBound, kOpenIntBound);
+  // A hidden box keeps the keyboard focus when nothing else in the window takes it: the
+  // keys typed next would go into it unseen and come back as an entry refused at the next
+  // click. The grid takes the focus; the box's exit commits nothing and says nothing.
+  if (had_focus && focus->hasFocus()) {
+    const bool float_quiet = float_wrap_->quiet, int_quiet = int_wrap_->quiet;
+    float_wrap_->quiet = int_wrap_->quiet = true;
+    grid_->setFocus(Qt::OtherFocusReason);
+    if (focus->hasFocus()) focus->clearFocus();
+    float_wrap_->quiet = float_quiet;
+    int_wrap_->quiet = int_quiet;
+  }
   hiding_ = false;
 }
 

@@ -144,6 +144,56 @@ TEST(journey, an_edit_made_while_the_transmitter_oscilloscope_is_open_reaches_th
   EXPECT_EQ(rc, 0);
 }
 
+// Keys typed after an edit while the network modem window is open: into the main window,
+// and into that window before it closes. None reaches the closed cell editor: kept in a
+// hidden box, they came back at the next edit as the editor's own refusal ("Here must be
+// integer number"), and the edit typed then had to wait on that refusal.
+TEST(journey, keys_typed_after_an_edit_reach_no_hidden_editor) {
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    beacon_ready(d);
+    if (HasFailure()) return;
+    d.click_menu_item(d.menu_item("Hubrex via UDP"));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(d.wait_until([&] { return (dialog = d.window("hubrex via UDP")) != nullptr; }, 15000));
+    const auto stray_keys = [&](const char* where) {
+      for (const auto& [key, mods] : {std::pair{Qt::Key_Minus, Qt::NoModifier}, {Qt::Key_7, Qt::NoModifier},
+                                      {Qt::Key_Delete, Qt::ShiftModifier}}) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) continue;
+        EXPECT_TRUE(focus->isVisible()) << where << ": the hidden " << focus->metaObject()->className()
+                                        << " has the focus";
+        d.key(focus, key, mods);
+      }
+    };
+    struct moment {
+      const char* name;
+      bool into_the_dialog;  // typed into the dialog, then the dialog closed
+      const char *first, *then;
+    };
+    for (const moment& m : {moment{"into the main window", false, "51", "52"},
+                            moment{"into the dialog before it closes", true, "53", "54"}}) {
+      SCOPED_TRACE(m.name);
+      const auto first = journey::edit_setting(d, 3, kSoakRow, m.first);
+      ASSERT_TRUE(first.has_value());
+      if (m.into_the_dialog) {
+        journey::activate_for_click(dialog);
+        stray_keys("in the dialog");
+        dialog->close();
+        d.run_for(200);
+      }
+      stray_keys("in the main window");
+      const auto then = journey::edit_setting(d, 3, kSoakRow, m.then);
+      ASSERT_TRUE(then.has_value());
+      EXPECT_EQ(then->entered.toStdString(), m.then);
+      const std::string lost = journey::unchecked_edits(d, {*first, *then});
+      EXPECT_TRUE(lost.empty()) << lost;
+      for (const journey::closed_dialog& c : d.closed_dialogs())
+        EXPECT_LT(c.at_ms, first->at_ms) << "a dialog after the edit: " << c.text.toStdString();
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
     const QString held = beacon_ready(d);

@@ -612,6 +612,25 @@ class monkey {
     d_.key(field, Qt::Key_Return);
   }
 
+  // "Disconnect" in the network modem window (or "COM port (auto)") sends the program to
+  // the automatic port search, as the operator asked; on this network it finds nothing,
+  // since the sysfs tree is empty, and the rest of the run would reach no device. An
+  // operator would choose the modem's port again; the soak does, and says so. Its choice
+  // waits while an exchange holds the port, and a later click of the operator's (Connect,
+  // Disconnect once more) takes its place: the search found chosen with no choice waiting
+  // is chosen away again, however often.
+ public:
+  void choose_devsim_after_search() {
+    const vz::port_connection_state& connection = vz::port_connection();
+    const bool searching = !connection.udp_mode && connection.chosen_port_name.empty();
+    if (!searching || connection.waiting_choice) return;
+    ++found_.searches_left;
+    journey::actions().add("watch: the automatic port search chosen by action " + std::to_string(found_.actions) +
+                           "; devsim's port chosen again");
+    vz::port_choose_serial(d_.sim().pty());
+  }
+
+ private:
   // What the run's watch looks at after every step: the port, the destinations and the windows.
   void watch() {
     if (found_.off_loopback.empty()) {
@@ -631,20 +650,7 @@ class monkey {
                              " after action " + std::to_string(found_.actions) + ": \"" +
                              d_.status_text(0).toStdString() + "\"");
     }
-    // "Disconnect" in the network modem window (or "COM port (auto)") sends the program to
-    // the automatic port search, as the operator asked; on this network it finds nothing,
-    // since the sysfs tree is empty, and the rest of the run would reach no device. An
-    // operator would choose the modem's port again; the soak does, and says so.
-    const vz::port_connection_state& connection = vz::port_connection();
-    const bool searching = !connection.udp_mode && connection.chosen_port_name.empty();
-    if (searching && !choosing_devsim_again_) {
-      choosing_devsim_again_ = true;  // the choice runs once the port is free
-      ++found_.searches_left;
-      journey::actions().add("watch: the automatic port search chosen by action " +
-                             std::to_string(found_.actions) + "; devsim's port chosen again");
-      vz::port_choose_serial(d_.sim().pty());
-    }
-    if (!searching) choosing_devsim_again_ = false;
+    choose_devsim_after_search();
     if (found_.off_devsim.empty()) {
       const std::string port = port_off_devsim();
       if (!port.empty()) {
@@ -677,7 +683,6 @@ class monkey {
   findings found_;
   std::vector<journey::tracked_edit> edits_;
   bool port_was_open_ = true;
-  bool choosing_devsim_again_ = false;
 };
 
 int percent(int part, int whole) { return whole ? 100 * part / whole : 0; }
@@ -722,9 +727,14 @@ TEST(soak, monkey) {
     found.unreported = journey::unchecked_edits(d, m.edits());
     found.edits_checked = int(m.edits().size());
     // The program is still on devsim's port (or finds it again after the last fault).
-    d.wait_until([&] { return robot_port_opened() && m.port_off_devsim().empty(); }, 30000);
+    d.wait_until(
+        [&] {
+          m.choose_devsim_after_search();
+          return robot_port_opened() && m.port_off_devsim().empty();
+        },
+        30000);
     if (!robot_port_opened())
-      off_devsim_at_end = "no port open at the end";
+      off_devsim_at_end = "no port open at the end (the status bar: \"" + d.status_text(0).toStdString() + "\")";
     else
       off_devsim_at_end = m.port_off_devsim();
     // The program's own stall samples (where the GUI thread stood in each stall over

@@ -167,6 +167,41 @@ TEST_F(parameter_panel, number_entries_are_checked_against_the_row) {
   EXPECT_FALSE(form->text_editor()->isVisible());
 }
 
+// Keys typed after an entry (a minus, a digit, a cut) go nowhere near the closed editor:
+// kept in a hidden box, they came back as an entry refused at the next click on the grid.
+TEST_F(parameter_panel, keys_typed_after_an_entry_reach_no_hidden_editor) {
+  struct entry_case {
+    const char* name;
+    tvodudoduz_parameter* row;
+    QString typed;
+    std::string shown;
+    tvodudoduz_parameter* next;  // the row entered next
+  };
+  const entry_case cases[] = {
+      {"integer", number, "42", "42", decimal},
+      {"decimal", decimal, "12.5", "12.5", number},
+  };
+  settle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    enter(*c.row, c.typed);
+    ASSERT_FALSE(any_editor_open());
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Minus, Qt::NoModifier}, {Qt::Key_7, Qt::NoModifier},
+                                    {Qt::Key_Delete, Qt::ShiftModifier}}) {
+      QWidget* focus = QApplication::focusWidget();
+      EXPECT_TRUE(!focus || focus->isVisible()) << focus->metaObject()->className() << " has the focus, hidden";
+      QTest::keyClick(focus ? focus : form.get(), key, mods);
+    }
+    // The next entry, in another row: its click hands nothing stray over.
+    enter(*c.next, "60");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(c.row->value_text(), c.shown);
+    EXPECT_EQ(c.next->value_text(), c.next == decimal ? "60.0" : "60");
+    EXPECT_FALSE(any_editor_open());
+  }
+}
+
 // A cell reached by the keyboard while the pointer rests over another row opens nothing;
 // under the pointer it opens; read-only rows never do.
 TEST_F(parameter_panel, keyboard_entry_opens_an_editor_only_under_the_pointer) {
