@@ -301,6 +301,8 @@ void pty_plain_c(benchmark::State& state) {
 //                       lib_cpu_us, plain_cpu_us    processor time per exchange, all turns
 //                       cpu_ratio                   the ratio over all turns
 //                       bin_ratio, bin_lo, bin_hi   the bins' median, lowest and highest
+//                       lib_queue_counts            the library's counts of the input
+//                                                   queue per exchange (a system call each)
 //                     Turns a few milliseconds long meet the same load on both sides, so
 //                     the ratio holds still on a busy machine where the wall time of single
 //                     exchanges, or long runs of one side, swing by half.
@@ -343,6 +345,7 @@ void pty_cpu_pairs(benchmark::State& state) {
   };
   double lib[kBins] = {}, plain[kBins] = {};
   bool failed = false;
+  const uint64_t counts_before = item->queue_counts.load();
   for (auto _ : state) {
     for (int turn = 0; turn < kTurns && !failed; ++turn) {
       const double first = block(turn % 2 == 0);
@@ -352,6 +355,7 @@ void pty_cpu_pairs(benchmark::State& state) {
       plain[turn % kBins] += turn % 2 == 0 ? second : first;
     }
   }
+  const uint64_t queue_counts = item->queue_counts.load() - counts_before;
   close(fd);
   reg.reset();
   if (failed) {
@@ -373,6 +377,7 @@ void pty_cpu_pairs(benchmark::State& state) {
   state.counters["bin_ratio"] = ratios[kBins / 2];
   state.counters["bin_lo"] = ratios.front();
   state.counters["bin_hi"] = ratios.back();
+  state.counters["lib_queue_counts"] = double(queue_counts) / exchanges;
 }
 
 // ---- exception answers ----

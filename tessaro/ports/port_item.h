@@ -35,6 +35,14 @@ class tcomm_port_item {
   std::atomic<int64_t> unanswered_since_ns{0};
   // Answers of any kind the port gave since it was made (the count's end, seen from outside).
   std::atomic<uint32_t> answers_seen{0};
+  // Bumped by whatever reads or writes the line outside the exchange (the stream reader's
+  // reads, the raw bytes it sends) and by every open and close: an exchange that sees it
+  // unchanged since the last one knows that nothing but the exchanges used the line.
+  std::atomic<uint32_t> line_touches{0};
+  // Kept by the exchange under transaction_lock: how many exchanges in a row took exactly
+  // their answer with nothing before it on the line, and the line_touches the last one saw.
+  uint32_t exchanges_in_step = 0;
+  uint32_t touches_seen = 0;
 
   virtual void set_restart_hold(double until_days) {}
   virtual uint8_t write(const uint8_t* data, size_t capacity, size_t length) = 0;

@@ -38,6 +38,7 @@ int tserial_port_item::open_device() {
   apply_timeout_profile(kProfileStandard);
   was_opened = 1;
   is_open = 1;
+  line_touches.fetch_add(1);
   // A port opened afresh has not been asked anything yet (the library's own reopening
   // after unanswered exchanges keeps the count: see reconnect_main_port).
   unanswered_since_ns = 0;
@@ -104,6 +105,7 @@ uint32_t tserial_port_item::bytes_to_drain() { return counted(&serial_line::byte
 
 uint32_t tserial_port_item::counted(long (serial_line::*count)(int*) const) {
   if (!try_enter()) return 0;
+  queue_counts.fetch_add(1, std::memory_order_relaxed);
   int error = 0;
   long n = (line_.*count)(&error);
   leave();
@@ -123,6 +125,7 @@ void tserial_port_item::close() {
     line_.close_fd_only();
   }
   is_open = 0;
+  line_touches.fetch_add(1);
   version_known = 0;
   status_changed = 1;
 }
@@ -148,6 +151,9 @@ void tserial_port_item::flush_outgoing() {
     std::copy(outgoing_.begin(), outgoing_.begin() + n, local.begin());
     outgoing_count_ = 0;
   }
+  // Bytes the exchange did not send: whatever the device says to them is not an answer it
+  // waits for.
+  line_touches.fetch_add(1);
   write(local.data(), local.size(), n);
 }
 

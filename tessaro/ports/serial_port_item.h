@@ -36,6 +36,8 @@ class tserial_port_item final : public tcomm_port_item {
   std::atomic<uint8_t> virtual_port{0};
   std::atomic<double> restart_hold_until;
   std::atomic<uint64_t> outgoing_dropped{0};
+  // How often the input queue was counted (a system call each time).
+  std::atomic<uint64_t> queue_counts{0};
 
   // Opens device_path with the port's settings and the standard profile. 0 or errno.
   int open_device();

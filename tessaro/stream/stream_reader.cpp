@@ -268,6 +268,7 @@ void tread_stream_thread::read_pass() {
       // A busy port fails at once; otherwise the read waits out the port's time-outs.
       waited = port_->read(read_buffer_, take, count) != 0;
       n = waited ? count : 0;
+      if (n > 0) port_->line_touches.fetch_add(1);
     }
   }
   if (!waited) {

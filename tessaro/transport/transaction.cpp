@@ -153,8 +153,10 @@ size_t drop_before_answer(uint8_t* buffer, size_t& have, size_t room, const answ
 //
 // `take` (when more than `need`) lets each read take that many bytes in all of what is
 // there: an answer that came whole is then read in one go, not its start and then its rest.
+// The number of bytes passed over is added to `passed` when given.
 bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size_t need, size_t& got,
-                       const answer_shape& shape, bool match = true, size_t take = 0) {
+                       const answer_shape& shape, bool match = true, size_t take = 0,
+                       size_t* passed = nullptr) {
   passed_over dropped;
   size_t have = 0;
   bool ok = true;
@@ -180,9 +182,14 @@ bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size
     }
   }
   note_late_answers(dropped.bytes, dropped.count);
+  if (passed) *passed += dropped.count;
   got = have;
   return ok;
 }
+
+// Exchanges in a row that must each take exactly their answer before the next request goes
+// out without the drain's count: see port_exchange.
+constexpr uint32_t kStepsBeforeNoCount = 2;
 
 }  // namespace
 
@@ -225,12 +232,29 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
   if (!port || !port->is_open) return kExNoPort;
 
   uint8_t scratch[kScratch];
-  for (size_t round = 0; round < kDrainRounds; ++round) {
+  // The drain takes what waits on the line before the request: stale bytes, and above all
+  // an answer that came after its request gave up, which would otherwise be taken for the
+  // answer to this one. Counting the input queue costs a system call on a serial line, and
+  // it can find nothing when every request sent has had its answer taken, exactly, and
+  // nothing but the exchanges used the line since: then only bytes the device sends unasked
+  // can be waiting, and the answer's read passes over those as it does when they come
+  // after the request. That is known after two such exchanges in a row, not one: a
+  // timed-out request's late answer can look like the next request's own, whose real
+  // answer then comes behind it, where the count before the exchange after finds it.
+  const uint32_t touches = port->line_touches.load();
+  const bool in_step =
+      port->is_serial() && port->exchanges_in_step >= kStepsBeforeNoCount && touches == port->touches_seen;
+  const uint32_t steps_before = port->exchanges_in_step;
+  port->exchanges_in_step = 0;  // counted again below when this one takes exactly its answer
+  port->touches_seen = touches;
+  size_t passed = 0;  // bytes met on the line that were not this request's answer
+  for (size_t round = 0; round < kDrainRounds && !in_step; ++round) {
     size_t n = std::min<size_t>(reg.bytes_available_current(), kDrainChunk);
     if (n == 0) break;
     size_t got;
     read_into(reg, scratch, n, got);
     note_late_answers(scratch, got);
+    passed += got;
   }
 
   if (!reg.write_current(frame, frame_length)) return kExWriteFailed;
@@ -245,7 +269,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
 
   if (double_answer && half > 5) {
     size_t got;
-    last_read_ok = read_answer_start(reg, scratch, kScratch, 5, got, shape);
+    last_read_ok = read_answer_start(reg, scratch, kScratch, 5, got, shape, true, 0, &passed);
     if (!last_read_ok || got < 5) {
       length = got;
       return kExNoAnswer;
@@ -261,9 +285,10 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     if (last_read_ok) {
       const size_t first_len = have;
       // The relayed unit's frame can come behind stream packets, like the first.
-      last_read_ok = port->is_serial()
-                         ? read_answer_start(reg, scratch + have, kScratch - have, 5, got, shape, false)
-                         : read_into(reg, scratch + have, 5, got);
+      last_read_ok =
+          port->is_serial()
+              ? read_answer_start(reg, scratch + have, kScratch - have, 5, got, shape, false, 0, &passed)
+              : read_into(reg, scratch + have, 5, got);
       // Fewer than 5 bytes or an exception frame: only the modem's confirmation counts,
       // and the checks report the missing second frame.
       if (last_read_ok && got == 5 && !(scratch[first_len + 1] & 0x80)) {
@@ -280,12 +305,13 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     size_t got;
     if (port->is_serial()) {
       const size_t head = std::min<size_t>(total, 5);
-      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape, true, total);
+      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape, true, total, &passed);
       have = got;
       if (last_read_ok && is_complete_exception(scratch, have)) {
         // What came behind the exception is another answer's, as the next drain would
         // count it.
         note_late_answers(scratch + 5, have - 5);
+        passed += have - 5;
         have = 5;
       } else if (last_read_ok && have < total) {
         last_read_ok = read_rest(reg, scratch + have, total - have, got);
@@ -300,7 +326,11 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
 
   length = have;
   if (have > 0 && have < kAnswerCapacity) std::memcpy(answer, scratch, have);
-  return (!last_read_ok || have == 0) ? kExNoAnswer : kExOk;
+  const bool answered = last_read_ok && have > 0;
+  // The answer's checks may still find it wrong: the transaction then starts the count again.
+  if (answered && passed == 0 && have == total)
+    port->exchanges_in_step = std::min(steps_before, kStepsBeforeNoCount) + 1;
+  return answered ? kExOk : kExNoAnswer;
 }
 
 namespace {
@@ -482,6 +512,8 @@ transaction_outcome run_transaction(uint8_t address, const request_template& t) 
       if (t.kind == request_kind::write) st.reserved_answer = uint16_t(answer[4] | (answer[5] << 8));
     }
   }
+  // A wrong answer may be another request's: the drain counts again before the next one.
+  if (!out.ok && port) port->exchanges_in_step = 0;
   traffic_step(address, t, out, duration_ms, first_used, second_len, received, answer);
   return out;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/sim_port.h"
@@ -48,20 +49,28 @@ static void open_with_relayed_unit(sim_port& sim) {
   sim.open_in_registry();
 }
 
-// Puts bytes on the line from the device's side and waits until the program's side can
-// read them all, so that an exchange starts with them waiting.
-static bool send_until_readable(sim_port& sim, const std::vector<uint8_t>& bytes) {
-  sim.link.send_raw(bytes);
+// Waits until the program's side of the line holds at least `count` bytes (counted on a
+// plain second handle, which takes no hold of the port), so that an exchange starts with
+// them waiting.
+static bool wait_until_readable(sim_port& sim, size_t count) {
   const int counter = ::open(sim.link.slave_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (counter < 0) return false;
   auto waiting = [&] {
     int n = 0;
     return ::ioctl(counter, FIONREAD, &n) == 0 ? n : -1;
   };
-  for (int i = 0; i < 2000 && waiting() < int(bytes.size()); ++i)
+  for (int i = 0; i < 2000 && waiting() < int(count); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool there = waiting() >= int(count);
   ::close(counter);
-  return true;
+  return there;
+}
+
+// Puts bytes on the line from the device's side and waits until the program's side can
+// read them all.
+static bool send_until_readable(sim_port& sim, const std::vector<uint8_t>& bytes) {
+  sim.link.send_raw(bytes);
+  return wait_until_readable(sim, bytes.size());
 }
 
 class serial_exchange : public library_test {};
@@ -393,6 +402,100 @@ TEST_F(serial_exchange, stale_bytes_before_a_request_are_drained) {
   EXPECT_EQ(waiting(), 700);
   ::close(counter);
   EXPECT_EQ(device_transaction(255, kVersionRead).ok, 1);
+}
+
+// The drain's count before a request is a system call; it is left out once every request
+// sent has had exactly its answer, and made again after anything that can leave bytes
+// behind. Each case brings a run of exchanges into step, then does what can leave an answer
+// on the line, and reads a block of the same length whose data has changed since: an answer
+// left behind and taken for the next request shows as the older bytes.
+TEST_F(serial_exchange, what_a_request_leaves_on_the_line_is_never_taken_for_the_next_answer) {
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  constexpr uint16_t kBlockA = 0x0102, kBlockB = 0x0104;
+  sim.net.modem().set_register(kBlockA, std::vector<uint8_t>(48, 0x11));
+  sim.net.modem().set_register(kBlockB, std::vector<uint8_t>(48, 0x22));
+  const auto block_a = request_template::read(kBlockA, 48, 0);
+  const auto block_b = request_template::read(kBlockB, 48, 0);
+  constexpr size_t kAnswerLength = 48 + 5;
+
+  // True when the read got its own block.
+  auto read_block = [&](const request_template& t, uint8_t fill) {
+    request_buffers::instance().answer.fill(0);
+    const transaction_outcome out = device_transaction(255, t);
+    const auto& answer = request_buffers::instance().answer;
+    return out.ok == 1 && answer[0] == fill && answer[47] == fill;
+  };
+  // Brings the line into step; true when its last exchange made no count.
+  auto into_step = [&] {
+    for (int i = 0; i < 3; ++i)
+      if (!read_block(block_b, 0x22)) return false;
+    const uint64_t counts = item->queue_counts.load();
+    return read_block(block_b, 0x22) && item->queue_counts.load() == counts;
+  };
+
+  struct leftover_case {
+    const char* what;
+    std::function<void()> leave;  // ends with block A's answer on the line or on its way
+  };
+  const leftover_case cases[] = {
+      {"an answer that came after its request gave up",
+       [&] {
+         sim.net.inject(devsim::fault::late_answer, 1, 250);
+         EXPECT_EQ(device_transaction(255, block_a).code, kTxPort);
+         EXPECT_TRUE(wait_until_readable(sim, kAnswerLength));
+       }},
+      // The late answer comes while the next request waits for its own, and is taken for
+      // it; that request's own answer comes behind, and the request after must drain it.
+      {"the answer of a request that took a late answer for its own",
+       [&] {
+         sim.net.inject(devsim::fault::late_answer, 1, 160);
+         EXPECT_EQ(device_transaction(255, block_a).code, kTxPort);
+         EXPECT_EQ(device_transaction(255, block_b).ok, 1);
+         // Nothing comes when that request started after the late answer came and drained it.
+         (void)wait_until_readable(sim, kAnswerLength);
+       }},
+      {"the answer to raw bytes the stream reader sent",
+       [&] {
+         uint8_t frame[kFrameBufferSize];
+         const size_t length =
+             build_request_frame(255, block_a, request_buffers::instance().request.data(), false, frame);
+         ASSERT_EQ(kv_port_write_raw_by_name("ttySIM0", frame, uint32_t(length)), 1);
+         item->flush_outgoing();  // as the stream reader does before its read
+         EXPECT_TRUE(wait_until_readable(sim, kAnswerLength));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.net.change([&] { sim.net.modem().set_register(kBlockB, std::vector<uint8_t>(48, 0x22)); });
+    ASSERT_TRUE(into_step());
+    (void)get_modbus_late_answers();
+    c.leave();
+    sim.net.change([&] { sim.net.modem().set_register(kBlockB, std::vector<uint8_t>(48, 0x33)); });
+    const uint64_t counts = item->queue_counts.load();
+    EXPECT_TRUE(read_block(block_b, 0x33)) << "first byte " << int(request_buffers::instance().answer[0]);
+    EXPECT_GT(item->queue_counts.load(), counts) << "the line was counted before the request";
+    EXPECT_GE(get_modbus_late_answers(), 1) << "the left answer was thrown away as late";
+  }
+}
+
+// Bytes that come unasked on a line in step are passed over by the answer's read.
+TEST_F(serial_exchange, noise_on_a_line_in_step_is_passed_over) {
+  sim_port sim;
+  auto* item = sim.open_in_registry();
+  sim.net.modem().set_register(0x0102, std::vector<uint8_t>(48, 0x11));
+  const auto block = request_template::read(0x0102, 48, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_transaction(255, block).ok, 1);
+  const uint64_t counts = item->queue_counts.load();
+  ASSERT_TRUE(send_until_readable(sim, std::vector<uint8_t>(700, 0x55)));
+  request_buffers::instance().answer.fill(0);
+  const transaction_outcome out = device_transaction(255, block);
+  EXPECT_EQ(out.ok, 1) << "code " << out.code << " detail " << out.detail;
+  EXPECT_EQ(request_buffers::instance().answer[0], 0x11);
+  EXPECT_EQ(item->queue_counts.load(), counts) << "no count on a line in step";
+  // What was passed over starts the count again.
+  EXPECT_EQ(device_transaction(255, block).ok, 1);
+  EXPECT_GT(item->queue_counts.load(), counts);
 }
 
 TEST_F(serial_exchange, no_open_port_gives_code_3_detail_3) {
