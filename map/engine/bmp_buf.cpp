@@ -9,10 +9,6 @@
 #include <memory>
 #include <numbers>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "map/engine/pixel_round.h"
 
 namespace vz {
@@ -29,19 +25,6 @@ constexpr int kMaxOutlineRadius = 1 << 20;
 constexpr int kMaxDiscRadius = 1 << 28;
 // Labels kept laid out per font; a full map shows about a thousand.
 constexpr qsizetype kLabelCacheLimit = 4096;
-// A fill at least this large (a map frame's back buffer) is larger than the caches: its
-// rows are written past them, without first reading in what they overwrite.
-constexpr size_t kStreamedFillPixels = size_t(1) << 20;
-
-void fill_streamed(pixel_t* p, size_t n, pixel_t pixel) {
-  size_t x = 0;
-#ifdef __SSE2__
-  for (; x < n && (reinterpret_cast<uintptr_t>(p + x) & 15) != 0; ++x) p[x] = pixel;
-  const __m128i v = _mm_set1_epi32(int(pixel));
-  for (; x + 4 <= n; x += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + x), v);
-#endif
-  for (; x < n; ++x) p[x] = pixel;
-}
 
 QString label_text(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kMaxTextLength)));
@@ -117,14 +100,11 @@ void tbmp_buf::set_clip(int clip_width, int clip_height) {
 void tbmp_buf::fill(int width, int height, pixel_t pixel) {
   if (width <= 0 || width > width_) width = width_;
   if (height <= 0 || height > height_) height = height_;
-  if (size_t(width) * size_t(height) >= kStreamedFillPixels) {
-    for (int y = 0; y < height; ++y) fill_streamed(row(y), size_t(width), pixel);
-#ifdef __SSE2__
-    _mm_sfence();
-#endif
-  } else {
-    for (int y = 0; y < height; ++y) std::fill_n(row(y), width, pixel);
-  }
+  // Through the cache, not past it: the frame's rows are read back at once (the dot layer
+  // goes over them, then the whole picture onto the window), and the copy of the frame
+  // before has just brought them in. Writes that bypass the cache sent every row out to
+  // memory only for the same frame to fetch it back, about a millisecond of a full-HD frame.
+  for (int y = 0; y < height; ++y) std::fill_n(row(y), width, pixel);
   last_fill_ = pixel;
   texts_.clear();
 }

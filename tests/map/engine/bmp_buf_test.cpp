@@ -315,8 +315,8 @@ TEST(Fill, WholeOrTopLeftAndTheLabelsGo) {
   EXPECT_EQ(b.last_fill_colour(), kRedPixel);
 }
 
-// A frame-sized buffer is filled past the caches: every row from its first pixel to its
-// last, whatever the row's alignment, and nothing beyond the area.
+// A frame-sized buffer is filled: every row from its first pixel to its last, whatever
+// the row's alignment, and nothing beyond the area.
 TEST(Fill, AFrameSizedAreaIsFilledExactly) {
   testsupport::qt_gui_app();
   struct row {
