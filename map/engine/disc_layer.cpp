@@ -46,6 +46,23 @@ void blend_covered(pixel_t* dst, const pixel_t* src, const uint8_t* cover, size_
   }
 }
 
+// The pixels of src over dst, n of them, except those holding kUncovered: one load of the
+// layer per pixel, with no cover to widen into masks, which made the sweep twice as slow.
+void blend_marked(pixel_t* dst, const pixel_t* src, size_t n) {
+  size_t x = 0;
+#ifdef __SSE2__
+  static_assert(disc_layer::kUncovered == 0, "the sweep tests for zero");
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i* d = reinterpret_cast<__m128i*>(dst + x);
+    _mm_storeu_si128(d, _mm_or_si128(s, _mm_and_si128(_mm_cmpeq_epi32(s, zero), _mm_loadu_si128(d))));
+  }
+#endif
+  for (; x < n; ++x)
+    if (src[x] != disc_layer::kUncovered) dst[x] = src[x];
+}
+
 }  // namespace
 
 void disc_half_widths(int r, std::vector<int32_t>& out) {
@@ -62,8 +79,9 @@ void disc_layer::reset(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   const size_t n = size_t(width_) * size_t(height_);
-  pixels_.resize(n);
+  pixels_.assign(n, kUncovered);
   cover_.assign(n, kNothing);
+  uncovered_value_put_ = false;
   first_.assign(size_t(height_), width_);
   last_.assign(size_t(height_), -1);
   values_.clear();
@@ -132,6 +150,7 @@ void disc_layer::put(It first, It last, cover kind, uint8_t below) {
       any_value = true;
       last_value = d.pixel;
       note_value(d.pixel);
+      if (d.pixel == kUncovered) uncovered_value_put_ = true;
     }
   }
 }
@@ -163,7 +182,10 @@ void disc_layer::draw_onto(tbmp_buf& buf) const {
     const pixel_t* src = pixels_.data() + base;
     const uint8_t* c = cover_.data() + base;
     pixel_t* dst = buf.row_pixels(row);
-    blend_covered(dst + f, src + f, c + f, size_t(l - f) + 1);
+    if (uncovered_value_put_)
+      blend_covered(dst + f, src + f, c + f, size_t(l - f) + 1);
+    else
+      blend_marked(dst + f, src + f, size_t(l - f) + 1);
   }
 }
 
