@@ -63,6 +63,19 @@ void blend_marked(pixel_t* dst, const pixel_t* src, size_t n) {
     if (src[x] != disc_layer::kUncovered) dst[x] = src[x];
 }
 
+// blend_marked onto a row of the one value: the row need not be read.
+void blend_marked_over(pixel_t* dst, const pixel_t* src, size_t n, pixel_t under) {
+  size_t x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), u = _mm_set1_epi32(int(under));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(s, _mm_and_si128(_mm_cmpeq_epi32(s, zero), u)));
+  }
+#endif
+  for (; x < n; ++x) dst[x] = src[x] != disc_layer::kUncovered ? src[x] : under;
+}
+
 }  // namespace
 
 void disc_half_widths(int r, std::vector<int32_t>& out) {
@@ -181,6 +194,14 @@ void disc_layer::draw_onto(tbmp_buf& buf) const {
     const size_t base = size_t(row) * size_t(width_);
     const pixel_t* src = pixels_.data() + base;
     const uint8_t* c = cover_.data() + base;
+    pixel_t under = 0;
+    // A row still waiting for the buffer's fill is written here once, fill and layer together.
+    if (pixel_t* waiting = uncovered_value_put_ ? nullptr : buf.take_waiting_row(row, under)) {
+      std::fill_n(waiting, f, under);
+      blend_marked_over(waiting + f, src + f, size_t(l - f) + 1, under);
+      std::fill(waiting + l + 1, waiting + width_, under);
+      continue;
+    }
     pixel_t* dst = buf.row_pixels(row);
     if (uncovered_value_put_)
       blend_covered(dst + f, src + f, c + f, size_t(l - f) + 1);
