@@ -9,10 +9,6 @@
 #include <memory>
 #include <numbers>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "map/engine/pixel_round.h"
 
 namespace vz {
@@ -29,19 +25,6 @@ constexpr int kMaxOutlineRadius = 1 << 20;
 constexpr int kMaxDiscRadius = 1 << 28;
 // Labels kept laid out per font; a full map shows about a thousand.
 constexpr qsizetype kLabelCacheLimit = 4096;
-// A fill at least this large (a map frame's back buffer) is larger than the caches: its
-// rows are written past them, without first reading in what they overwrite.
-constexpr size_t kStreamedFillPixels = size_t(1) << 20;
-
-void fill_streamed(pixel_t* p, size_t n, pixel_t pixel) {
-  size_t x = 0;
-#ifdef __SSE2__
-  for (; x < n && (reinterpret_cast<uintptr_t>(p + x) & 15) != 0; ++x) p[x] = pixel;
-  const __m128i v = _mm_set1_epi32(int(pixel));
-  for (; x + 4 <= n; x += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + x), v);
-#endif
-  for (; x < n; ++x) p[x] = pixel;
-}
 
 QString label_text(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kMaxTextLength)));
@@ -103,6 +86,8 @@ void tbmp_buf::resize(int width, int height) {
   height_ = height;
   refresh_bits();
   if (bits_) std::memset(bits_, 0, size_t(width_) * size_t(height_) * sizeof(pixel_t));
+  waiting_.clear();
+  waiting_count_ = 0;
   counters_allocated_ = false;
   hits_.clear();
   hits_.shrink_to_fit();
@@ -117,16 +102,45 @@ void tbmp_buf::set_clip(int clip_width, int clip_height) {
 void tbmp_buf::fill(int width, int height, pixel_t pixel) {
   if (width <= 0 || width > width_) width = width_;
   if (height <= 0 || height > height_) height = height_;
-  if (size_t(width) * size_t(height) >= kStreamedFillPixels) {
-    for (int y = 0; y < height; ++y) fill_streamed(row(y), size_t(width), pixel);
-#ifdef __SSE2__
-    _mm_sfence();
-#endif
-  } else {
-    for (int y = 0; y < height; ++y) std::fill_n(row(y), width, pixel);
+  // Through the cache, not past it: a frame's rows are drawn into and read back at once (at
+  // the latest by the copy onto the window), and the copy of the frame before has just
+  // brought them in. Writes that bypass the cache sent every row out to memory only for the
+  // same frame to fetch it back, about a millisecond of a full-HD frame.
+  for (int y = 0; y < height; ++y) {
+    // A row filled whole no longer waits; part of one takes the deferred fill first.
+    if (width == width_ && waiting_count_ != 0 && waiting_[size_t(y)]) waiting_[size_t(y)] = 0, --waiting_count_;
+    std::fill_n(row(y), width, pixel);
   }
   last_fill_ = pixel;
   texts_.clear();
+}
+
+void tbmp_buf::fill_deferred(pixel_t pixel) {
+  if (!bits_) return fill(0, 0, pixel);
+  waiting_.assign(size_t(height_), 1);
+  waiting_count_ = height_;
+  waiting_pixel_ = pixel;
+  last_fill_ = pixel;
+  texts_.clear();
+}
+
+pixel_t* tbmp_buf::take_waiting_row(int y, pixel_t& fill) {
+  if (y < 0 || y >= height_ || waiting_count_ == 0 || !waiting_[size_t(y)]) return nullptr;
+  waiting_[size_t(y)] = 0;
+  --waiting_count_;
+  fill = waiting_pixel_;
+  return bits_ + size_t(y) * size_t(width_);
+}
+
+void tbmp_buf::write_waiting_row(int y) const {
+  waiting_[size_t(y)] = 0;
+  --waiting_count_;
+  std::fill_n(bits_ + size_t(y) * size_t(width_), width_, waiting_pixel_);
+}
+
+void tbmp_buf::settle_rows(int y0, int y1) const {
+  if (waiting_count_ == 0) return;
+  for (int y = std::max(y0, 0); y <= std::min(y1, height_ - 1); ++y) settle_row(y);
 }
 
 pixel_t tbmp_buf::faded(size_t index) {
@@ -158,11 +172,15 @@ pixel_t tbmp_buf::get_pixel(int x, int y) const { return point_visible(x, y) ? r
 int64_t tbmp_buf::pixel_index(int x, int y) const { return inside(x, y) ? int64_t(y) * width_ + x : -1; }
 
 pixel_t tbmp_buf::get_pixel_at(int64_t index) const {
-  return index >= 0 && index < int64_t(width_) * height_ ? bits_[index] : 0;
+  if (index < 0 || index >= int64_t(width_) * height_) return 0;
+  settle_row(int(index / width_));
+  return bits_[index];
 }
 
 void tbmp_buf::set_pixel_at(int64_t index, pixel_t pixel) {
-  if (index >= 0 && index < int64_t(width_) * height_) bits_[index] = pixel;
+  if (index < 0 || index >= int64_t(width_) * height_) return;
+  settle_row(int(index / width_));
+  bits_[index] = pixel;
 }
 
 void tbmp_buf::move_to(int x, int y) {
@@ -432,6 +450,8 @@ bool tbmp_buf::draw_label(int left, int top, QSize size, std::string_view text, 
   if (!no_collision_test && texts_.collides(r)) return false;
   texts_.add(r);
   if (!bits_) return true;
+  // The glyphs may reach a little past the text's own rectangle.
+  settle_rows(top - size.height(), top + 2 * size.height());
   QPainter& p = text_painter();
   p.setFont(bold ? bold_map_font() : font_);
   p.setPen(text_colour(colour));
@@ -491,6 +511,7 @@ void tbmp_buf::copy_to_dc(QPainter& target, int width, int height) const {
 
 void tbmp_buf::copy_from_dc(const QImage& source, int width, int height, int x, int y) {
   if (width <= 0 || height <= 0 || !bits_) return;
+  settle_rows(y, y + height - 1);
   QPainter& p = text_painter();
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QPoint(x, y), source, QRect(0, 0, width, height));

@@ -92,10 +92,18 @@ class tbmp_buf {
   // The top-left width × height pixels (≤ 0: the whole width or height); empties the list
   // of labels drawn.
   void fill(int width, int height, pixel_t pixel);
+  // fill of the whole buffer, each row written only when it is first drawn into or read: a
+  // pass that writes whole rows (the dot layer) takes a waiting row without the fill first,
+  // which saves a sweep over a frame-sized buffer.
+  void fill_deferred(pixel_t pixel);
+  // A row still waiting for the deferred fill, handed over to be written in full: the row,
+  // with the fill's pixel in fill; nullptr when the row does not wait.
+  pixel_t* take_waiting_row(int y, pixel_t& fill);
 
   // Writes the pixel inside the clip limits, shaded by hit density while fade is on.
   bool plot(int x, int y, pixel_t pixel) {
     if (x < 0 || y < 0 || x >= clip_width_ || y >= clip_height_ || x >= width_ || y >= height_) return false;
+    settle_row(y);
     const size_t i = size_t(y) * size_t(width_) + size_t(x);
     if (fade_ && counters_allocated_ && pixel == fade_pixel_) pixel = faded(i);
     bits_[i] = pixel;
@@ -109,6 +117,7 @@ class tbmp_buf {
     const int64_t last = int64_t(clip_width_ < width_ ? clip_width_ : width_) - 1;
     if (x1 > last) x1 = last;
     if (x0 > x1) return;
+    settle_row(y);
     if (tracking_ || (fade_ && counters_allocated_ && pixel == fade_pixel_)) {
       for (int64_t x = x0; x <= x1; ++x) plot(int(x), y, pixel);
       return;
@@ -122,7 +131,7 @@ class tbmp_buf {
     return x0 >= 0 && y0 >= 0 && x1 < clip_width_ && y1 < clip_height_ && x1 < width_ && y1 < height_ &&
            !tracking_ && !(fade_ && counters_allocated_ && pixel == fade_pixel_);
   }
-  pixel_t* row_pixels(int y) { return bits_ + size_t(y) * size_t(width_); }
+  pixel_t* row_pixels(int y) { return row(y); }
   // plot for points computed far from the buffer.
   bool plot_at(int64_t x, int64_t y, pixel_t pixel) {
     return x >= 0 && y >= 0 && x < width_ && y < height_ && plot(int(x), int(y), pixel);
@@ -191,7 +200,11 @@ class tbmp_buf {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  const QImage& image() const { return image_; }
+  // Every row written, the deferred fill's too.
+  const QImage& image() const {
+    settle_rows(0, height_ - 1);
+    return image_;
+  }
   const text_rect_list& texts() const { return texts_; }
   pixel_pos pen() const { return {pen_x_, pen_y_}; }
   pixel_pos tracked_first() const { return tracked_first_; }
@@ -206,8 +219,21 @@ class tbmp_buf {
 
  private:
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-  pixel_t* row(int y) { return bits_ + size_t(y) * size_t(width_); }
-  const pixel_t* row(int y) const { return bits_ + size_t(y) * size_t(width_); }
+  // A row's pixels, with the deferred fill written into it first if it still waits.
+  pixel_t* row(int y) {
+    settle_row(y);
+    return bits_ + size_t(y) * size_t(width_);
+  }
+  const pixel_t* row(int y) const {
+    settle_row(y);
+    return bits_ + size_t(y) * size_t(width_);
+  }
+  void settle_row(int y) const {
+    if (waiting_count_ != 0 && waiting_[size_t(y)]) write_waiting_row(y);
+  }
+  void write_waiting_row(int y) const;
+  // The rows y0..y1 (clamped to the buffer).
+  void settle_rows(int y0, int y1) const;
   // The image's memory again after a painter or a new image may have moved it.
   void refresh_bits();
   // One painter serves all the text and copies into the image until it is replaced: the
@@ -257,6 +283,10 @@ class tbmp_buf {
   pixel_t fade_pixel_ = 0;
   float fade_rgb_[3] = {}, background_rgb_[3] = {};
   pixel_t last_fill_ = 0;
+  // The rows the deferred fill has not written yet (1 per row) and how many.
+  mutable std::vector<uint8_t> waiting_;
+  mutable int waiting_count_ = 0;
+  pixel_t waiting_pixel_ = 0;
   bool counters_allocated_ = false;
   std::vector<uint8_t> hits_;
   text_rect_list texts_;

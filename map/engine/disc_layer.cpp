@@ -46,6 +46,36 @@ void blend_covered(pixel_t* dst, const pixel_t* src, const uint8_t* cover, size_
   }
 }
 
+// The pixels of src over dst, n of them, except those holding kUncovered: one load of the
+// layer per pixel, with no cover to widen into masks, which made the sweep twice as slow.
+void blend_marked(pixel_t* dst, const pixel_t* src, size_t n) {
+  size_t x = 0;
+#ifdef __SSE2__
+  static_assert(disc_layer::kUncovered == 0, "the sweep tests for zero");
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i* d = reinterpret_cast<__m128i*>(dst + x);
+    _mm_storeu_si128(d, _mm_or_si128(s, _mm_and_si128(_mm_cmpeq_epi32(s, zero), _mm_loadu_si128(d))));
+  }
+#endif
+  for (; x < n; ++x)
+    if (src[x] != disc_layer::kUncovered) dst[x] = src[x];
+}
+
+// blend_marked onto a row of the one value: the row need not be read.
+void blend_marked_over(pixel_t* dst, const pixel_t* src, size_t n, pixel_t under) {
+  size_t x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), u = _mm_set1_epi32(int(under));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(s, _mm_and_si128(_mm_cmpeq_epi32(s, zero), u)));
+  }
+#endif
+  for (; x < n; ++x) dst[x] = src[x] != disc_layer::kUncovered ? src[x] : under;
+}
+
 }  // namespace
 
 void disc_half_widths(int r, std::vector<int32_t>& out) {
@@ -62,8 +92,9 @@ void disc_layer::reset(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   const size_t n = size_t(width_) * size_t(height_);
-  pixels_.resize(n);
+  pixels_.assign(n, kUncovered);
   cover_.assign(n, kNothing);
+  uncovered_value_put_ = false;
   first_.assign(size_t(height_), width_);
   last_.assign(size_t(height_), -1);
   values_.clear();
@@ -132,6 +163,7 @@ void disc_layer::put(It first, It last, cover kind, uint8_t below) {
       any_value = true;
       last_value = d.pixel;
       note_value(d.pixel);
+      if (d.pixel == kUncovered) uncovered_value_put_ = true;
     }
   }
 }
@@ -162,8 +194,19 @@ void disc_layer::draw_onto(tbmp_buf& buf) const {
     const size_t base = size_t(row) * size_t(width_);
     const pixel_t* src = pixels_.data() + base;
     const uint8_t* c = cover_.data() + base;
+    pixel_t under = 0;
+    // A row still waiting for the buffer's fill is written here once, fill and layer together.
+    if (pixel_t* waiting = uncovered_value_put_ ? nullptr : buf.take_waiting_row(row, under)) {
+      std::fill_n(waiting, f, under);
+      blend_marked_over(waiting + f, src + f, size_t(l - f) + 1, under);
+      std::fill(waiting + l + 1, waiting + width_, under);
+      continue;
+    }
     pixel_t* dst = buf.row_pixels(row);
-    blend_covered(dst + f, src + f, c + f, size_t(l - f) + 1);
+    if (uncovered_value_put_)
+      blend_covered(dst + f, src + f, c + f, size_t(l - f) + 1);
+    else
+      blend_marked(dst + f, src + f, size_t(l - f) + 1);
   }
 }
 

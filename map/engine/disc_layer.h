@@ -27,6 +27,9 @@ void disc_half_widths(int r, std::vector<int32_t>& out);
 class disc_layer {
  public:
   enum cover : uint8_t { kNothing = 0, kHalo = 1, kDisc = 2 };
+  // What the pixels hold where nothing covers them. A pixel of a disc may be the same value
+  // (a colour of alpha 0 and black): the layer then goes onto the buffer by its covers.
+  static constexpr pixel_t kUncovered = 0;
 
   // An empty layer of the size.
   void reset(int width, int height);
@@ -49,8 +52,9 @@ class disc_layer {
 
  private:
   int width_ = 0, height_ = 0;
-  std::vector<pixel_t> pixels_;
+  std::vector<pixel_t> pixels_;  // kUncovered where cover_ is kNothing
   std::vector<uint8_t> cover_;
+  bool uncovered_value_put_ = false;  // a disc's pixel is kUncovered
   // Per row, the first and last column covered (first > last: none).
   std::vector<int32_t> first_, last_;
   // The pixel values put in, each once.

@@ -1357,7 +1357,7 @@ void Tvodudoduz_graph_form::paint_map(QPainter& p, const QRect& area) {
     // The map's pixels are clipped to the visible panel; without a clip nothing is plotted.
     back_buffer_->set_clip(w, h);
     if (!(keep_picture && same_size))
-      back_buffer_->fill(w, h, map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
+      back_buffer_->fill_deferred(map_background_color(map_background_, view_plane_tint_) | 0xFF000000);
     // The fade counts the hits of one frame.
     back_buffer_->clear_fade_if_on();
     view_.render_map_view(*back_buffer_, 0);

@@ -5,10 +5,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
 
+#include "map/engine/disc_layer.h"
 #include "support/qt_gui_app.h"
 
 namespace {
@@ -315,8 +318,8 @@ TEST(Fill, WholeOrTopLeftAndTheLabelsGo) {
   EXPECT_EQ(b.last_fill_colour(), kRedPixel);
 }
 
-// A frame-sized buffer is filled past the caches: every row from its first pixel to its
-// last, whatever the row's alignment, and nothing beyond the area.
+// A frame-sized buffer is filled: every row from its first pixel to its last, whatever
+// the row's alignment, and nothing beyond the area.
 TEST(Fill, AFrameSizedAreaIsFilledExactly) {
   testsupport::qt_gui_app();
   struct row {
@@ -331,6 +334,103 @@ TEST(Fill, AFrameSizedAreaIsFilledExactly) {
     for (int y = 0; y < r.height; ++y)
       for (int x = 0; x < r.width; ++x) wrong += b.row_pixels(y)[x] != (x < w && y < h ? kRedPixel : kWhite);
     EXPECT_EQ(wrong, 0u) << r.width << " x " << r.height << ", filled " << w << " x " << h;
+  }
+}
+
+// A fill left to each row's first use must leave every pixel, and every pixel read back, as
+// the fill made at once does, whatever comes first into a row: over a buffer that held
+// another picture, so that a row written before its fill shows it.
+TEST(Fill, ADeferredFillLeavesThePixelsAndTheReadsOfAFillMadeAtOnce) {
+  testsupport::qt_gui_app();
+  constexpr int kW = 64, kH = 48;
+  constexpr pixel_t kBackground = 0xFF203040;
+  using vz::disc_layer;
+  using disc = vz::map_canvas::disc_dot;
+  auto layer_of = [](std::initializer_list<disc> discs) {
+    auto l = std::make_shared<disc_layer>();
+    l->reset(kW, kH);
+    const std::vector<disc> d(discs);
+    l->put_under(d, disc_layer::kDisc);
+    return l;
+  };
+  const auto layer = layer_of({{10, 10, 6, kRedPixel}, {40, 30, 9, 0xFF00FF00}, {60, 46, 5, kRedPixel}});
+  // A disc whose pixel is the layer's mark for nothing: the layer then goes by its covers.
+  const auto marked_layer = layer_of({{20, 20, 7, disc_layer::kUncovered}, {44, 12, 4, kRedPixel}});
+  tbmp_buf sprite(5, 4);
+  sprite.fill(0, 0, 0xFF0000FF);
+  QImage picture(9, 7, QImage::Format_RGB32);
+  picture.fill(0xFF777777);
+  struct step {
+    const char* name;
+    // Draws; what it read back.
+    std::function<uint64_t(tbmp_buf&)> draw;
+  } steps[] = {
+      {"nothing", [](tbmp_buf&) { return uint64_t(0); }},
+      {"pixels plotted", [](tbmp_buf& b) { return uint64_t(b.plot(3, 4, kRedPixel) + b.plot(63, 47, kRedPixel)); }},
+      {"a span", [](tbmp_buf& b) { return b.plot_span(20, 5, 50, kRedPixel), uint64_t(0); }},
+      {"a dashed line and a thick one",
+       [](tbmp_buf& b) {
+         b.move_to(0, 0);
+         b.line_style = vz::kLineDashed;
+         b.line_to(63, 40, kRed);
+         b.thick_line_to(5, 47, kRed, 5);
+         return uint64_t(0);
+       }},
+      {"a filled disc and a circle",
+       [](tbmp_buf& b) {
+         b.fill_disc(30, 20, 8, kRedPixel);
+         b.circle(30, 20, 12, kRed);
+         return uint64_t(0);
+       }},
+      {"a label", [](tbmp_buf& b) { return uint64_t(b.text_out(32, 24, "Beacon 12", kRed, 1, true, true, true, true)); }},
+      {"a sprite", [&](tbmp_buf& b) { return b.draw_sprite(sprite, 60, 45, false, 0), uint64_t(0); }},
+      {"a picture copied in", [&](tbmp_buf& b) { return b.copy_from_dc(picture, 9, 7, 50, 2), uint64_t(0); }},
+      {"pixels read and written by index",
+       [](tbmp_buf& b) {
+         const uint64_t read = b.get_pixel_at(b.pixel_index(7, 9)) + uint64_t(b.get_pixel(8, 30)) * 3;
+         b.set_pixel_at(b.pixel_index(9, 9), kRedPixel);
+         b.set_pixel_color(1, 40, kRed);
+         return read;
+       }},
+      {"a part filled", [](tbmp_buf& b) { return b.fill(10, 5, kRedPixel), uint64_t(0); }},
+      {"a row written by its caller", [](tbmp_buf& b) { return b.row_pixels(12)[3] = kRedPixel, uint64_t(0); }},
+      {"enlarged threefold",
+       [](tbmp_buf& b) {
+         b.fill_disc(5, 5, 3, kRedPixel);
+         b.scale3x(15, 12);
+         return uint64_t(0);
+       }},
+      {"the dot layer, then a label over it",
+       [&](tbmp_buf& b) {
+         b.plot(12, 10, 0xFF0000FF);  // a row the layer meets already drawn into
+         layer->draw_onto(b);
+         return uint64_t(b.text_out(10, 10, "7", kRed, 1, true, true, false, true));
+       }},
+      {"a dot layer holding its mark for nothing", [&](tbmp_buf& b) { return marked_layer->draw_onto(b), uint64_t(0); }},
+  };
+  for (const step& s : steps) {
+    tbmp_buf at_once(kW, kH), deferred(kW, kH);
+    for (tbmp_buf* b : {&at_once, &deferred}) {
+      b->set_clip(kW, kH);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) b->row_pixels(y)[x] = 0xFF000000u | uint32_t(x * 0x030201 + y * 0x010305);
+    }
+    at_once.fill(0, 0, kBackground);
+    deferred.fill_deferred(kBackground);
+    EXPECT_EQ(s.draw(deferred), s.draw(at_once)) << s.name << ": what was read back";
+    EXPECT_EQ(deferred.last_fill_colour(), at_once.last_fill_colour()) << s.name;
+    const QImage& a = at_once.image();
+    const QImage& d = deferred.image();
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) differ += a.pixel(x, y) != d.pixel(x, y);
+    EXPECT_EQ(differ, 0) << s.name;
+    QImage copied(kW, kH, QImage::Format_RGB32);
+    {
+      QPainter p(&copied);
+      deferred.copy_to_dc(p, kW, kH);
+    }
+    EXPECT_EQ(copied, a.convertToFormat(QImage::Format_RGB32)) << s.name << ": copied out";
   }
 }
 

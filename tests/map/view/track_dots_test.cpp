@@ -447,6 +447,10 @@ TEST(TrackDotLayer, KeepsThePixelsOfAFullDrawWhileDotsComeAndTheViewChanges) {
       {"the white background again: the bright dots get halos", [](layer_pair& p) { p.host.background = 0xFFFFFF; },
        -1, 0},
       {"new dots under the halos", [](layer_pair& p) { p.add(60, 999, -1, 0x0000FF); }, 60, 0},
+      // Black with the colour's top byte full: the pixel is all zero bits, as the layer's
+      // uncovered pixels are.
+      {"dots whose pixel is zero", [](layer_pair& p) { p.add(60, 999, -1, 0xFF000000); }, 60, 0},
+      {"a first frame of dots whose pixel is zero", [](layer_pair& p) { p.t.set_offset({-140, 100, 0}); }, -1, 0},
       {"a device's colour",
        [](layer_pair& p) {
          p.kept.set_source_colour(2, 0x00A000);
