@@ -18,6 +18,7 @@
 #include "base/state/global_state.h"
 #include "base/timers/action_timers.h"
 #include "base/util/radio_change_log.h"
+#include "base/util/replace_file.h"
 #include "base/util/stop_wait.h"
 #include "devices/blocks/main_modem_guard.h"
 
@@ -139,7 +140,8 @@ void take_command() {
     return;
   }
   if (file.line.empty()) return;  // left in place, read again next tick
-  if (::unlink(path.c_str()) != 0) {
+  // The name goes at once; the file is freed on the flushing thread, off the GUI thread.
+  if (remove_file_behind(path) != 0) {
     g_taken = file.identity;
     g_taken_set = true;
     events_journal_write("COMMAND FILE: cannot delete " + path + " - its command runs once");

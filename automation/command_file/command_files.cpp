@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 #include "automation/journal/events_journal.h"
 #include "base/util/program_folder.h"
+#include "base/util/replace_file.h"
 #include "base/util/whole_write.h"
 
 namespace vz {
@@ -37,7 +39,15 @@ void replace_result_file(const std::string& content) {
   // Readable by the script whoever runs it, written by the program alone.
   bool ok = ::fchmod(fd, 0644) == 0 && write_whole(fd, content);
   ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return;
+  }
+  // The answer is not flushed; the file it replaces is freed off this (the GUI) thread.
+  try {
+    put_in_place_behind(-1, temp, path);
+  } catch (const std::system_error&) {
+  }
 }
 
 std::string stamped(const std::string& text) { return result_stamp(std::time(nullptr)) + "  " + text + "\r\n"; }

@@ -61,7 +61,7 @@ class flusher {
 
  private:
   struct job {
-    int fd;
+    int fd;    // the new file to flush and close, or -1 (a hold alone)
     int held;  // a hold on the file the new one replaced, or -1
     std::string path;
     flush_failure on_failure;
@@ -74,12 +74,16 @@ class flusher {
       if (jobs_.empty()) return;  // stopping, and every flush done
       job j = std::move(jobs_.front());
       jobs_.pop_front();
-      const bool superseded =
-          std::any_of(jobs_.begin(), jobs_.end(), [&](const job& later) { return later.path == j.path; });
+      const bool superseded = std::any_of(jobs_.begin(), jobs_.end(), [&](const job& later) {
+        return later.fd >= 0 && later.path == j.path;
+      });
       busy_ = true;
       l.unlock();
-      int err = superseded ? 0 : flush_to_disk(j.fd);
-      if (::close(j.fd) != 0 && err == 0 && !superseded) err = errno;
+      int err = 0;
+      if (j.fd >= 0) {
+        err = superseded ? 0 : flush_to_disk(j.fd);
+        if (::close(j.fd) != 0 && err == 0 && !superseded) err = errno;
+      }
       // The replaced file goes here: freeing its blocks can wait on the disk as long as a
       // flush does.
       if (j.held >= 0) ::close(j.held);
@@ -132,39 +136,61 @@ void replace_file(const std::string& path, const std::string& text, file_flush f
     if (n <= 0) fail("cannot write " + tmp);
     done += size_t(n);
   }
-  const bool behind = flush == file_flush::behind;
-  if (!behind) {
-    if (const int err = flush_to_disk(fd)) {
-      errno = err;
-      fail("cannot flush " + tmp);
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) fail("cannot close " + tmp);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace " + path);
+  if (flush == file_flush::behind) {
+    put_in_place_behind(fd, tmp, path, std::move(on_failure));
     return;
   }
+  if (const int err = flush_to_disk(fd)) {
+    errno = err;
+    fail("cannot flush " + tmp);
+  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail("cannot close " + tmp);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace " + path);
+}
+
+namespace {
+
+// A path-only descriptor on path's plain file (it opens nothing and follows no link), or -1.
+int hold_of(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+void put_in_place_behind(int fd, const std::string& tmp, const std::string& path, flush_failure on_failure) {
   // Left behind, the caller must not wait on the disk at the rename either. A rename over a
   // file starts the writing of the new text and frees the old file's blocks at once, and on
   // a busy disk (or one that discards freed blocks) either waits as long as a flush. So the
-  // old file is held by a path-only descriptor (it opens nothing and follows no link) and
-  // the two names are exchanged, which writes nothing; the old file's name then goes, and
-  // the file itself when the flusher lets the hold go. Where names cannot be exchanged the
-  // rename replaces the old file, still held.
-  int held = -1;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  // old file is held and the two names are exchanged, which writes nothing; the old file's
+  // name then goes, and the file itself when the flusher lets the hold go. Where names
+  // cannot be exchanged the rename replaces the old file, still held.
+  const int held = hold_of(path);
   if (held >= 0 && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
     ::unlink(tmp.c_str());
   } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     if (held >= 0) ::close(held);
-    errno = err;
-    fail("cannot replace " + path);
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    throw_io(err, "cannot replace " + path);
   }
   // The descriptor is the new file's now: its flush and close follow on the flusher.
-  the_flusher().add(fd, held, path, std::move(on_failure));
+  if (fd >= 0 || held >= 0) the_flusher().add(fd, held, path, std::move(on_failure));
+}
+
+int remove_file_behind(const std::string& path) {
+  const int held = hold_of(path);
+  if (::unlink(path.c_str()) != 0) {
+    const int err = errno;
+    if (held >= 0) ::close(held);
+    return err;
+  }
+  if (held >= 0) the_flusher().add(-1, held, path, {});
+  return 0;
 }
 
 // Never destroyed: the flusher's thread may still flush while the program's statics go at

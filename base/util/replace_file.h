@@ -29,6 +29,18 @@ using flush_failure = std::function<void(const std::string& what)>;
 void replace_file(const std::string& path, const std::string& text, file_flush flush = file_flush::behind,
                   flush_failure on_failure = {});
 
+// The second half of a replace left behind, for a file written some other way: renames the
+// written file tmp over path at once without waiting on the disk. fd, tmp's descriptor, is
+// flushed and closed on the flushing thread (-1: tmp needs no flush), and so is the replaced
+// file freed. Throws std::system_error "cannot replace <path>"; tmp is removed and fd closed.
+void put_in_place_behind(int fd, const std::string& tmp, const std::string& path,
+                         flush_failure on_failure = {});
+
+// Removes path's name at once; the file itself (its blocks freed, which on a busy disk waits
+// as long as a flush) goes on the flushing thread, after the flushes before it. 0, or the
+// errno of the unlink.
+int remove_file_behind(const std::string& path);
+
 // A teller that hands the failure to the GUI thread (the application's event loop) and runs
 // `tell` there; with no application (a tool) it is dropped.
 flush_failure told_on_gui_thread(std::function<void(const std::string& what)> tell);

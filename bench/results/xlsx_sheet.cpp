@@ -14,8 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <system_error>
 #include <tuple>
 #include <vector>
+
+#include "base/util/replace_file.h"
 
 namespace vz {
 
@@ -478,14 +481,16 @@ bool tworkbook_sheet::save(const std::string& path, std::string& error) const {
   const lxw_error closed = workbook_close(wb);
   if (status != LXW_NO_ERROR) return fail(std::string("cannot write a cell: ") + lxw_strerror(status));
   if (closed != LXW_NO_ERROR) return fail(std::string("cannot write ") + tmp + ": " + lxw_strerror(closed));
-  const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fdatasync(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return fail("cannot flush " + tmp + ": " + why);
+  // Renamed at once; the flush follows on the flushing thread (a failure there is told by
+  // the program's teller), so a save from the GUI thread does not wait on the disk.
+  const int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail("cannot flush " + tmp + ": " + std::strerror(errno));
+  try {
+    put_in_place_behind(fd, tmp, path);
+  } catch (const std::system_error& e) {
+    error = e.what();
+    return false;
   }
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path + ": " + std::strerror(errno));
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "app/panel/parameter_panel.h"
 #include "app/shell/port_connection.h"
 #include "app/shell/window_registry.h"
+#include "app/widgets/file_dialogs.h"
 #include "base/device_helpers/device_type_helpers.h"
 #include "base/logs/events_log.h"
 #include "base/settings/global_params.h"
@@ -950,18 +951,23 @@ void Tfw_update_form::fw_show_short_error(const std::string& text) {
 
 std::string Tfw_update_form::run_open_dialog(const std::string& folder, const std::string& name,
                                              const std::string& filter) {
-  QFileDialog dialog(this, q(ml_string(s_fwuf_open_file_with_firmware)), q(folder), q(filter));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.selectFile(q(name));
+  file_question question;
+  question.parent = this;
+  question.caption = q(ml_string(s_fwuf_open_file_with_firmware));
+  question.start = q(folder);
+  question.name = q(name);
+  question.filter = q(filter);
+  question.options = QFileDialog::DontUseNativeDialog;
   dialog_selection_count_ = 0;
   // The first two selection changes put the name's start in view.
-  connect(&dialog, &QFileDialog::currentChanged, &dialog, [this, &dialog] {
-    if (dialog_selection_count_++ >= 2) return;
-    for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) e->home(false);
-  });
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first().toStdString();
+  question.prepare = [this](QFileDialog& dialog, QObject* scope) {
+    connect(&dialog, &QFileDialog::currentChanged, scope, [this, &dialog] {
+      if (dialog_selection_count_++ >= 2) return;
+      for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) e->home(false);
+    });
+  };
+  const QStringList chosen = ask_files(question);
+  return chosen.isEmpty() ? std::string() : chosen.first().toStdString();
 }
 
 void Tfw_update_form::fw_update_file_select_buttonClick(bool from_operator) {

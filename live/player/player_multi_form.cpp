@@ -1,7 +1,6 @@
 #include "live/player/player_multi_form.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/file_dialogs.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "base/util/program_folder.h"
@@ -108,8 +108,7 @@ Tplayer_multi_form::Tplayer_multi_form(QWidget* parent) : QDialog(parent, Qt::Di
   connect(startstop_, &QPushButton::clicked, this, [this] { startstop_clicked(); });
   connect(freeze_, &QPushButton::clicked, this, [this] { freeze_clicked(); });
   connect(select, &QPushButton::clicked, this, [this] {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, "Select folder", QString::fromStdString(search_folder_));
+    const QString chosen = existing_directory(this, "Select folder", QString::fromStdString(search_folder_));
     if (!chosen.isEmpty()) select_folder(chosen.toStdString());
   });
   connect(save_close, &QPushButton::clicked, this, [this] { close(); });

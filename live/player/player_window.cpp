@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -23,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/widgets/file_dialogs.h"
 #include "app/widgets/messages_panel.h"
 #include "base/settings/global_params.h"
 #include "base/util/data_folders.h"
@@ -195,13 +195,13 @@ Tplayer_new_form::Tplayer_new_form(QWidget* parent)
     if (log_) log_->open_log();
   });
   connect(save_, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save log as", qs(save_folder_ + file_stamp_seconds()),
-                                                      "*.csv;;*.*");
+    const QString name =
+        save_file_name(this, "Save log as", qs(save_folder_ + file_stamp_seconds()), "*.csv;;*.*");
     if (!name.isEmpty()) save_log_copy(name.toStdString());
   });
   connect(save_and_close_, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save log as", qs(save_folder_ + file_stamp_seconds()),
-                                                      "*.csv;;*.*");
+    const QString name =
+        save_file_name(this, "Save log as", qs(save_folder_ + file_stamp_seconds()), "*.csv;;*.*");
     if (!name.isEmpty() && save_log_copy(name.toStdString())) QWidget::close();
   });
   connect(close, &QPushButton::clicked, this, [this] { QWidget::close(); });
@@ -279,7 +279,7 @@ bool Tplayer_new_form::raw_track() { return raw_track_->isChecked(); }
 bool Tplayer_new_form::average_track() { return average_track_->isChecked(); }
 
 bool Tplayer_new_form::choose_log_file(const std::string& folder, std::string& chosen) {
-  const QString name = QFileDialog::getOpenFileName(this, "Open log", qs(folder), "*.csv;;*.*");
+  const QString name = open_file_name(this, "Open log", qs(folder), "*.csv;;*.*");
   if (name.isEmpty()) return false;
   chosen = name.toStdString();
   return true;

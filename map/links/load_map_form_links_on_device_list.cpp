@@ -1,7 +1,6 @@
 #include "map/links/load_map_form_links_on_device_list.h"
 
-#include <QFileDialog>
-
+#include "app/widgets/file_dialogs.h"
 #include "devices/blocks/map_erase.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/records/device_record.h"
@@ -15,9 +14,10 @@
 namespace vz {
 
 std::optional<std::string> load_map_form_links_on_device_list::choose_file(const std::string& preset) {
-  const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load map"),
-                                                      QString::fromStdString(preset.empty() ? map_saver().map_folder() : preset),
-                                                      QStringLiteral("Map files (*.ini);;All files (*)"));
+  const QString chosen =
+      open_file_name(nullptr, QStringLiteral("Load map"),
+                     QString::fromStdString(preset.empty() ? map_saver().map_folder() : preset),
+                     QStringLiteral("Map files (*.ini);;All files (*)"));
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.toStdString();
 }

@@ -1,9 +1,9 @@
 #include "map/links/map_saver_links_on_program.h"
 
-#include <QFileDialog>
 #include <QString>
 #include <filesystem>
 
+#include "app/widgets/file_dialogs.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
@@ -11,18 +11,18 @@
 #include "devices/blocks/network_blocks.h"
 #include "devices/links/device_links.h"
 #include "devices/records/device_record.h"
+#include "devices/records/radio_change_journal.h"
 #include "devices/records/robots_list.h"
 #include "live/log/loggers.h"
-#include "devices/records/radio_change_journal.h"
 #include "map/engine/repaint_request.h"
 
 namespace vz {
 
 std::optional<std::string> map_saver_links_on_program::choose_save_file(const std::string&,
                                                                         const std::string& proposed) {
-  const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save map"), QString::fromStdString(proposed),
-                                                      QStringLiteral("Map files (*.ini);;All files (*)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+  const QString chosen = save_file_name(nullptr, QStringLiteral("Save map"), QString::fromStdString(proposed),
+                                        QStringLiteral("Map files (*.ini);;All files (*)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.toStdString();
 }

@@ -1,8 +1,7 @@
 #include "map/links/maps_combine_form_links_on_file_dialogs.h"
 
-#include <QFileDialog>
-
 #include "app/tools/input_box_form.h"
+#include "app/widgets/file_dialogs.h"
 
 namespace vz {
 
@@ -14,13 +13,13 @@ std::optional<std::string> chosen(const QString& name) {
 }  // namespace
 
 std::optional<std::string> maps_combine_form_links_on_file_dialogs::choose_open_file(const std::string& preset) {
-  return chosen(QFileDialog::getOpenFileName(window_(), "Open map file", QString::fromStdString(preset),
-                                             "*.ini (*.ini);;*.* (*)"));
+  return chosen(
+      open_file_name(window_(), "Open map file", QString::fromStdString(preset), "*.ini (*.ini);;*.* (*)"));
 }
 
 std::optional<std::string> maps_combine_form_links_on_file_dialogs::choose_save_file(const std::string& preset) {
-  return chosen(QFileDialog::getSaveFileName(window_(), "Save map file", QString::fromStdString(preset),
-                                             "*.ini (*.ini);;*.* (*)", nullptr, QFileDialog::DontConfirmOverwrite));
+  return chosen(save_file_name(window_(), "Save map file", QString::fromStdString(preset),
+                               "*.ini (*.ini);;*.* (*)", nullptr, QFileDialog::DontConfirmOverwrite));
 }
 
 void maps_combine_form_links_on_file_dialogs::ask_int(const std::string& caption, int32_t value, int32_t min,

@@ -1,7 +1,6 @@
 #include "map/tools/rovik_pictures_on_devices.h"
 
-#include <QFileDialog>
-
+#include "app/widgets/file_dialogs.h"
 #include "base/util/data_folders.h"
 #include "devices/records/device_record.h"
 #include "devices/records/robots_list.h"
@@ -16,10 +15,11 @@ class rovik_pictures_on_devices::editor_links final : public rovik_image_form_li
   editor_links(trobots_list* (*list)(), trobot_map_view* (*view)()) : list_(list), view_(view) {}
   std::string icons_folder() override { return rovik_icons_folder(); }
   std::optional<std::string> choose_picture(const std::string& folder) override {
-    const QString name = QFileDialog::getOpenFileName(
-        nullptr, "Open image file", QString::fromStdString(folder),
-        "All formats (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.mif);;Image files (png, jpg, bmp, tiff) (*.png *.jpg "
-        "*.jpeg *.bmp *.tif *.tiff);;Saved icon files (*.mif) (*.mif);;*.* (*)");
+    const QString name =
+        open_file_name(nullptr, "Open image file", QString::fromStdString(folder),
+                       "All formats (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.mif);;Image files (png, jpg, "
+                       "bmp, tiff) (*.png *.jpg "
+                       "*.jpeg *.bmp *.tif *.tiff);;Saved icon files (*.mif) (*.mif);;*.* (*)");
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
   }

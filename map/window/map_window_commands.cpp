@@ -4,17 +4,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QGuiApplication>
-#include <QMouseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <fstream>
@@ -23,10 +22,11 @@
 #include "app/shell/port_menu.h"
 #include "app/tools/color_dialog_form.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/file_dialogs.h"
 #include "app/widgets/messages_panel.h"
+#include "base/messages/message_slots.h"
 #include "base/settings/global_params.h"
 #include "base/strings/string_table.h"
-#include "base/messages/message_slots.h"
 #include "base/util/colors.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
@@ -407,7 +407,7 @@ void Tvodudoduz_graph_form::device_popup_click(int32_t address, popup_item item)
     if (folder.empty()) folder = upload_default_folder(item);
     QString start = QString::fromStdString(folder);
     if (!preset.isEmpty()) start = QDir(start).filePath(preset);
-    const QString name = QFileDialog::getOpenFileName(this, title, start, filter);
+    const QString name = open_file_name(this, title, start, filter);
     if (name.isEmpty()) return {};
     folder = QFileInfo(name).absolutePath().toStdString();
     return add_ext_if_missing(name.toStdString(), ext);
@@ -801,7 +801,7 @@ bool Tvodudoduz_graph_form::read_robot_search(const std::string& path, std::vect
 }
 
 void Tvodudoduz_graph_form::open_robot_config_file() {
-  const QString name = QFileDialog::getOpenFileName(this, "Open robot config file", {}, "*.txt (*.txt);;*.* (*)");
+  const QString name = open_file_name(this, "Open robot config file", {}, "*.txt (*.txt);;*.* (*)");
   if (name.isEmpty()) return;
   const std::string path = add_ext_if_missing(name.toStdString(), ".txt");
   if (!QFileInfo::exists(QString::fromStdString(path))) return;
@@ -906,8 +906,8 @@ void Tvodudoduz_graph_form::erase_map_button_click() {
 void Tvodudoduz_graph_form::save_map_screenshot() {
   const std::string proposed =
       program_subfolder("screenshots") + screenshot_proposed_name(file_stamp_seconds());
-  const QString chosen = QFileDialog::getSaveFileName(this, "Save screenshot", QString::fromStdString(proposed),
-                                                      "PNG (*.png);;*.* (*)");
+  const QString chosen =
+      save_file_name(this, "Save screenshot", QString::fromStdString(proposed), "PNG (*.png);;*.* (*)");
   if (chosen.isEmpty()) return;
   QApplication::processEvents();
   write_screenshot(chosen.toStdString());

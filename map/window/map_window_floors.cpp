@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/file_dialogs.h"
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
 #include "map/window/map_window.h"
@@ -136,9 +136,9 @@ void Tvodudoduz_graph_form::open_floor_menu(int floor, const QPoint& at) {
   QAction* chosen = menu.exec(at);
   if (chosen == load) {
     if (floorplan_folder_.empty()) floorplan_folder_ = floorplans_folder();
-    const QString name = QFileDialog::getOpenFileName(this, QString::fromStdString(ml_string(s_mf_menu_load_floorplan)),
-                                                      QString::fromStdString(floorplan_folder_),
-                                                      "Floor plans (*.png *.jpg *.jpeg *.bmp *.gif *.dsf);;* (*)");
+    const QString name = open_file_name(this, QString::fromStdString(ml_string(s_mf_menu_load_floorplan)),
+                                        QString::fromStdString(floorplan_folder_),
+                                        "Floor plans (*.png *.jpg *.jpeg *.bmp *.gif *.dsf);;* (*)");
     if (name.isEmpty()) return;
     floorplan_folder_ = QFileInfo(name).absolutePath().toStdString() + "/";
     load_floorplan_file(name.toStdString());

@@ -4,6 +4,8 @@
 // made while an oscilloscope window stands over the program reaches the device; a scripted
 // change reaches the modem whether the panel shows or not, and its saves leave the GUI
 // thread free while the disk holds their flushes.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -216,7 +219,8 @@ TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
 
 // The disk holds every flush until the end: a change of the modem's update rate still goes
 // out, and the saves it makes (the map's autosave after the router write) rename at once and
-// leave their flush to the flushing thread; none waits on the disk on the GUI thread.
+// leave their flush to the flushing thread; none waits on the disk on the GUI thread. Nor
+// does the command file's removal or the replacing of its answer.
 TEST(journey, a_change_saved_while_the_disk_holds_its_flushes_leaves_the_gui_thread_free) {
   const int rc = journey::run_program_with({}, [](journey::driver& d) {
     vz::tvodudoduz_parameter_enum* rate = modem_rate_row(d);
@@ -226,6 +230,32 @@ TEST(journey, a_change_saved_while_the_disk_holds_its_flushes_leaves_the_gui_thr
     EXPECT_TRUE(d.wait_until([&] { return !rate->modified; }, 15000)) << "the row still waits for its write";
     EXPECT_TRUE(d.wait_until([&] { return disk.flush_held(); }, 10000)) << "the change saved no file";
     EXPECT_EQ(disk.on_writer_thread(), 0) << "a save waited on the disk on the GUI thread";
+    // The next command: its file and the answer it replaces lose their names at once, and
+    // are freed (which waits on the disk as long as a flush) on the flushing thread, held
+    // behind the flush.
+    const std::string command = vz::program_file("_kv_cmd.txt"),
+                      result = vz::program_file("_kv_cmd_result.txt");
+    const std::string folder = std::filesystem::path(command).parent_path().string();
+    struct stat command_file {
+    }, old_answer{};
+    ASSERT_EQ(::stat(result.c_str(), &old_answer), 0);
+    std::ofstream(command, std::ios::binary) << "setrate 8\r\n";
+    ASSERT_EQ(::stat(command.c_str(), &command_file), 0);
+    const auto answered = [&] {
+      struct stat now {};
+      return ::stat(result.c_str(), &now) == 0 && now.st_ino != old_answer.st_ino &&
+             testsupport::read_file(result).find("OK setrate") != std::string::npos;
+    };
+    ASSERT_TRUE(d.wait_until(answered, 10000)) << testsupport::read_file(result);
+    EXPECT_FALSE(std::filesystem::exists(command));
+    EXPECT_TRUE(testsupport::file_still_there(command_file, folder))
+        << "the command file was freed on the GUI thread";
+    EXPECT_TRUE(testsupport::file_still_there(old_answer, folder))
+        << "the replaced answer was freed on the GUI thread";
+    disk.release();
+    vz::settle_file_flushes();
+    EXPECT_FALSE(testsupport::file_still_there(command_file, folder));
+    EXPECT_FALSE(testsupport::file_still_there(old_answer, folder));
   });
   EXPECT_EQ(rc, 0);
 }

@@ -290,6 +290,16 @@ class show_watch : public QObject {
 
 program_run::program_run(const run_options& options, const std::function<void(driver&)>& journey)
     : options_(options), journey_(journey) {
+  // The user's home of the run's own: the list of installs, the toolkit's file dialog state
+  // and anything else kept per user are neither read from the machine's home nor left in it.
+  // Set before anything (the toolkit's settings among them) looks the folders up.
+  const std::string user_home = home_.path() + "/user";
+  for (const auto& [variable, folder] :
+       {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"},
+        std::pair{"XDG_DATA_HOME", "/.local/share"}, std::pair{"XDG_CACHE_HOME", "/.cache"}}) {
+    std::filesystem::create_directories(user_home + folder);
+    setenv(variable, (user_home + folder).c_str(), 1);
+  }
   const std::string program_home = home_.path() + "/program";
   setenv("VODUDODUZ_HOME", program_home.c_str(), 1);
   setenv("TESSARO_HOME", home_.path().c_str(), 1);
@@ -334,6 +344,7 @@ int program_run::exec() {
   argv.push_back(nullptr);
   int argc = int(argv.size()) - 1;
   const int rc = vz::run_program(argc, argv.data(), &vz::wire_program);
+  if (options_.after_end) options_.after_end();
   if (watchdog_) watchdog_->stop();
   vz::set_after_startup(nullptr);
   g_run = nullptr;

@@ -248,6 +248,9 @@ struct run_options {
   // Called once the program folder holds its settings and just before the program starts
   // (another copy of the program started beside this one, say).
   std::function<void()> before_start;
+  // Called once the program has ended, while the run's folders are still there (to look at
+  // what the program wrote at its end).
+  std::function<void()> after_end;
 };
 int run_program_with(const run_options& options, const std::function<void(driver&)>& journey);
 

@@ -6,17 +6,24 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
 
+#include "app/shell/main_window_links.h"
+#include "app/widgets/file_dialogs.h"
 #include "base/messages/messages_list.h"
 #include "base/queue/async_queue_db.h"
 #include "base/state/global_state.h"
@@ -29,7 +36,6 @@
 #include "devices/requests/modem_requests.h"
 #include "journeys/journey.h"
 #include "journeys/waiting.h"
-#include "app/shell/main_window_links.h"
 #include "live/curves/track_curves.h"
 #include "map/assistant/abm_assistant.h"
 #include "map/data/map_project_file.h"
@@ -39,8 +45,11 @@
 #include "map/view/map_view.h"
 #include "map/view/track_dots.h"
 #include "map/window/map_window.h"
+#include "support/temp_folder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The devices of the stream journeys: two beacons, two mobile beacons. devsim streams the
 // positions of its first mobile beacon walking a circle, and the stationary beacons' places.
@@ -454,6 +463,53 @@ TEST(journey, a_new_map_load_asks_before_it_writes_and_says_what_it_wrote) {
     EXPECT_GT(writes_kept(d.devsim_writes()), writes_kept(before)) << d.devsim_writes();
     auto* ok = wizard->findChild<QPushButton*>("ok_button");
     d.click(ok, ok->rect().center());
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// The toolkit's file dialog keeps its state (the last folder, the history) in the user's
+// QtProject.conf, and writes it with a flush to the disk whenever a dialog goes: on the GUI
+// thread, at every file question. The program's questions share one dialog that writes it
+// once, at the program's end. Meanwhile a question with no folder of its own opens where the
+// last one ended with an empty name box, and the state written at the end holds that folder
+// for the next run.
+TEST(journey, file_questions_leave_the_dialog_state_to_the_programs_end_and_open_where_the_last_ended) {
+  std::string state, folder;
+  journey::run_options o;
+  o.after_end = [&] {
+    ASSERT_TRUE(fs::exists(state)) << "the dialog state was not written at the end";
+    const std::string text = testsupport::read_file(state);
+    EXPECT_NE(text.find("lastVisited=" +
+                        QUrl::fromLocalFile(QString::fromStdString(folder)).toString().toStdString()),
+              std::string::npos)
+        << text;
+  };
+  const int rc = journey::run_program_with(o, [&](journey::driver& d) {
+    state = std::string(std::getenv("XDG_CONFIG_HOME")) + "/QtProject.conf";
+    std::string file;
+    save_a_map_of_the_submap(d, file);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    folder = fs::path(file).parent_path().string();
+    vz::Tload_map_form* wizard = nullptr;
+    open_loading_window(d, file, wizard);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    wizard->close();
+    EXPECT_FALSE(fs::exists(state)) << "the dialog's closing wrote its state on the GUI thread";
+
+    // The answerer checks that the dialog opens in the map folder.
+    QString name_box = "(no dialog)";
+    QTimer::singleShot(0, d.main(), [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr)
+        name_box = edit->text();
+    });
+    bool answered = false;
+    d.answer_file_dialog(file, answered);
+    const QString chosen = vz::open_file_name(d.main(), "Open", {}, {});
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(chosen.toStdString(), file);
+    EXPECT_EQ(name_box.toStdString(), "") << "the last question's name stayed in the box";
+    EXPECT_FALSE(fs::exists(state)) << "the dialog's closing wrote its state on the GUI thread";
   });
   EXPECT_EQ(rc, 0);
 }

@@ -4,9 +4,13 @@
 // fails the test instead of hanging it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/util/replace_file.h"
@@ -65,5 +69,18 @@ class held_disk {
   int held_ = 0, on_writer_thread_ = 0;
   bool released_ = false;
 };
+
+// Whether the file of this inode still exists: under a name in the folder, or held by a
+// descriptor of this process (the flushing thread frees a replaced or removed file by
+// letting its hold go).
+inline bool file_still_there(const struct stat& file, const std::string& folder) {
+  auto same = [&](const struct stat& st) { return st.st_ino == file.st_ino && st.st_dev == file.st_dev; };
+  struct stat st {};
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (::lstat(e.path().c_str(), &st) == 0 && same(st)) return true;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+    if (::stat(e.path().c_str(), &st) == 0 && same(st)) return true;
+  return false;
+}
 
 }  // namespace testsupport

@@ -1,6 +1,5 @@
 #include "diagnostics/accelcal/window/accel_cal_form.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +16,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/file_dialogs.h"
 #include "app/widgets/form_button.h"
 #include "base/strings/string_ids.h"
 #include "base/strings/string_table.h"
@@ -218,13 +218,13 @@ void Taccel_cal_form::load_buttonClick() {
 }
 
 std::string Taccel_cal_form::choose_save_file(const std::string& folder, const std::string& name) {
-  return QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder + name),
-                                      QStringLiteral("*.acc (*.acc)"), nullptr, QFileDialog::DontConfirmOverwrite)
+  return save_file_name(this, QString(), QString::fromStdString(folder + name),
+                        QStringLiteral("*.acc (*.acc)"), nullptr, QFileDialog::DontConfirmOverwrite)
       .toStdString();
 }
 
 std::string Taccel_cal_form::choose_load_file(const std::string& folder) {
-  return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder), QStringLiteral("*.acc (*.acc)"))
+  return open_file_name(this, QString(), QString::fromStdString(folder), QStringLiteral("*.acc (*.acc)"))
       .toStdString();
 }
 

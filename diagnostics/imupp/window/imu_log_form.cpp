@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +23,7 @@
 
 #include "app/widgets/caption_updater.h"
 #include "app/widgets/edit_wrappers.h"
+#include "app/widgets/file_dialogs.h"
 #include "base/settings/global_params.h"
 #include "base/settings/settings_writer.h"
 #include "base/strings/string_ids.h"
@@ -1022,13 +1022,13 @@ void Timu_log_form::redraw_final_tracks() {
 }
 
 std::string Timu_log_form::choose_save_file(const std::string& folder, const std::string& name) {
-  return QFileDialog::getSaveFileName(this, "Save log as", qs(folder + name), "*.csv (*.csv);;*.* (*.*)", nullptr,
-                                      QFileDialog::DontConfirmOverwrite)
+  return save_file_name(this, "Save log as", qs(folder + name), "*.csv (*.csv);;*.* (*.*)", nullptr,
+                        QFileDialog::DontConfirmOverwrite)
       .toStdString();
 }
 
 std::string Timu_log_form::choose_load_file(const std::string& folder) {
-  return QFileDialog::getOpenFileName(this, QString(), qs(folder), "*.csv (*.csv);;*.* (*.*)").toStdString();
+  return open_file_name(this, QString(), qs(folder), "*.csv (*.csv);;*.* (*.*)").toStdString();
 }
 
 bool Timu_log_form::confirm_overwrite(const std::string&) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPalette>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 
+#include "app/widgets/file_dialogs.h"
 #include "base/strings/string_table.h"
 #include "base/util/message_dlg.h"
 #include "robots/language/korlang_program.h"
@@ -246,14 +246,14 @@ int robot_program_panel::path_number() { return path_index_edit->value(); }
 std::string qt_program_dialogs::ask_save_file(program_file_kind kind, const std::string& folder,
                                               const std::string& proposed) {
   // The overwrite question is the program's own, after the extension was added.
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), q(ml_string(s_mpf_saveprog)), q(folder + proposed),
-                                      filter_of(kind), nullptr, QFileDialog::DontConfirmOverwrite)
+  return save_file_name(QApplication::activeWindow(), q(ml_string(s_mpf_saveprog)), q(folder + proposed),
+                        filter_of(kind), nullptr, QFileDialog::DontConfirmOverwrite)
       .toStdString();
 }
 
 std::string qt_program_dialogs::ask_open_file(program_file_kind kind, const std::string& folder) {
-  return QFileDialog::getOpenFileName(QApplication::activeWindow(), q(ml_string(s_mpf_loadprog)), q(folder),
-                                      filter_of(kind))
+  return open_file_name(QApplication::activeWindow(), q(ml_string(s_mpf_loadprog)), q(folder),
+                        filter_of(kind))
       .toStdString();
 }
 

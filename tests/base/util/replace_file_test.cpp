@@ -78,18 +78,6 @@ TEST(replace_file, a_replacement_that_cannot_land_throws_and_keeps_no_temporary_
   }
 }
 
-// Whether the file of this inode still exists: under a name in the folder, or held by a
-// descriptor of this process.
-bool file_still_there(const struct stat& file, const std::string& folder) {
-  auto same = [&](const struct stat& st) { return st.st_ino == file.st_ino && st.st_dev == file.st_dev; };
-  struct stat st {};
-  for (const auto& e : fs::directory_iterator(folder))
-    if (::lstat(e.path().c_str(), &st) == 0 && same(st)) return true;
-  for (const auto& e : fs::directory_iterator("/proc/self/fd"))
-    if (::stat(e.path().c_str(), &st) == 0 && same(st)) return true;
-  return false;
-}
-
 TEST(replace_file, a_save_neither_waits_on_the_disk_nor_frees_the_replaced_file_on_the_writers_thread) {
   testsupport::temp_folder home;
   const std::string path = home.file("map.ini");
@@ -105,10 +93,10 @@ TEST(replace_file, a_save_neither_waits_on_the_disk_nor_frees_the_replaced_file_
   EXPECT_EQ(disk.on_writer_thread(), 0);
   // The replaced file outlives the writer's call while the flush waits: freeing its blocks
   // is the flusher's.
-  EXPECT_TRUE(file_still_there(old_file, home.path()));
+  EXPECT_TRUE(testsupport::file_still_there(old_file, home.path()));
   disk.release();
   vz::settle_file_flushes();
-  EXPECT_FALSE(file_still_there(old_file, home.path()));
+  EXPECT_FALSE(testsupport::file_still_there(old_file, home.path()));
   EXPECT_EQ(names_in(home.path()), std::vector<std::string>{"map.ini"});
 }
 

@@ -15,6 +15,7 @@
 #include "bench/results/openpyxl_reader.h"
 #include "bench/results/xlsx_sheet.h"
 #include "support/file_size_limit.h"
+#include "support/held_disk.h"
 #include "support/temp_folder.h"
 
 using namespace vz;
@@ -243,6 +244,34 @@ TEST(xlsx_sheet, a_save_that_cannot_finish_keeps_the_old_file) {
   tworkbook_sheet r;
   ASSERT_TRUE(r.load(path, error));
   EXPECT_EQ(r.text(1, 1), "old");
+}
+
+// The workbook is saved from the GUI thread: the new file is in place at once, and its flush
+// and the freeing of the file it replaced wait on the flushing thread, in the order of the
+// saves.
+TEST(xlsx_sheet, a_save_is_in_place_at_once_and_leaves_the_disk_waits_to_the_flushing_thread) {
+  testsupport::temp_folder dir;
+  const std::string path = dir.file("book.xlsx");
+  tworkbook_sheet s;
+  s.write_text(1, 1, "old", false);
+  std::string error;
+  ASSERT_TRUE(s.save(path, error)) << error;
+  settle_file_flushes();
+  struct stat old_file {};
+  ASSERT_EQ(::stat(path.c_str(), &old_file), 0);
+  testsupport::held_disk disk;
+  s.write_text(1, 1, "new", false);
+  ASSERT_TRUE(s.save(path, error)) << error;
+  tworkbook_sheet r;
+  ASSERT_TRUE(r.load(path, error)) << error;
+  EXPECT_EQ(r.text(1, 1), "new");
+  ASSERT_TRUE(disk.wait_for_held_flush()) << "no flush left behind";
+  EXPECT_EQ(disk.on_writer_thread(), 0);
+  EXPECT_TRUE(testsupport::file_still_there(old_file, dir.path())) << "the old file was freed by the save";
+  disk.release();
+  settle_file_flushes();
+  EXPECT_FALSE(testsupport::file_still_there(old_file, dir.path()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "temporary file left";
 }
 
 TEST(xlsx_sheet, cells_outside_a_sheet_are_passed_over_and_an_oversized_part_is_refused) {
