@@ -1,9 +1,10 @@
-// The GUI heartbeat and the stall sampler. The GUI thread stamps a tick on every run of
-// action timer 3; a writer thread rewrites a one-line heartbeat file beside the program
-// twice a second, so that a supervising script can see that the GUI lives; a sampler
-// thread notices a tick older than 800 ms and appends where the GUI thread stands to a
-// samples file. Other parts ask gui_stalled_recently() before they take a missing
-// answer or a vanished unit for a real loss.
+// The GUI heartbeat and the stall sampler. The GUI thread stamps a tick on every run of a
+// clock of the main window's own (every 100 ms, an interval nobody can change); a writer
+// thread rewrites a one-line heartbeat file beside the program twice a second, so that a
+// supervising script can see that the GUI lives; a sampler thread notices a tick older
+// than 800 ms and appends where the GUI thread stands to a samples file. Other parts ask
+// gui_stalled_recently() before they take a missing answer or a vanished unit for a real
+// loss.
 //
 // Where the GUI thread stands is read by a signal delivered to that thread: its handler
 // copies the interrupted instruction and stack pointers and up to 4 KiB of the stack
@@ -25,7 +26,10 @@ void gui_heartbeat_start(const std::string& version);
 // Ends the sampler, then the writer, and waits for both.
 void gui_heartbeat_stop();
 
-// GUI thread, on every run of action timer 3.
+// How often the GUI thread ticks: far enough below the stall threshold that a tick can be
+// late by little more than the GUI thread's own wait.
+constexpr int kGuiTickIntervalMs = 100;
+// GUI thread, on every run of the heartbeat's clock.
 void gui_tick();
 // Milliseconds since the last tick; 0 before the first, never negative.
 int32_t gui_age_ms();

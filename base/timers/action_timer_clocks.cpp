@@ -38,7 +38,7 @@ action_timer_clocks::~action_timer_clocks() {
 }
 
 bool action_timer_clocks::has_work(int32_t id) {
-  if ((id == 1 && timer1_extra) || (id == 2 && timer2_extra) || (id == 3 && heartbeat_tick)) return true;
+  if ((id == 1 && timer1_extra) || (id == 2 && timer2_extra)) return true;
   const taction_timer* a = find_action_timer(timers_, id);
   if (!a) return false;
   const auto& callbacks = a->callbacks();
@@ -101,7 +101,6 @@ void action_timer_clocks::tick(int32_t id) {
   // A call's hand-back that waited for this tick comes before anything the tick starts,
   // as a posted one would have.
   exchange_take_hand_backs();
-  if (id == 3 && heartbeat_tick) heartbeat_tick();
   if (busy_[i]) return;  // the previous run of this timer is still on the stack
 
   struct busy_guard {

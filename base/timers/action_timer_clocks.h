@@ -23,9 +23,7 @@ class action_timer_clocks : public QObject, public action_timer_watch {
   explicit action_timer_clocks(taction_timers& timers, QObject* parent = nullptr);
   ~action_timer_clocks() override;
 
-  // Work the owner adds to the ticks: the heartbeat runs on every tick of timer 3, before
-  // the re-entrancy test; the extras of timers 1 and 2 run inside it, before the callbacks.
-  std::function<void()> heartbeat_tick;
+  // Work the owner adds to the ticks of timers 1 and 2, before their callbacks.
   std::function<void()> timer1_extra;
   std::function<void()> timer2_extra;
 

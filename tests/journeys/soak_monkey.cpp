@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -710,6 +711,7 @@ TEST(soak, monkey) {
   qint64 longest_block = 0;
   std::string off_devsim_at_end;
   std::string stall_samples_kept;
+  std::vector<std::string> stall_samples;
   const int rc = journey::run_program_with(o, [&](journey::driver& d) {
     d.wait_until([&] { return d.status_text(0).startsWith("Connected"); }, 30000);
     d.close_dialogs_after(500);
@@ -742,6 +744,10 @@ TEST(soak, monkey) {
     const char* actions_file = std::getenv("VZ_JOURNEY_ACTIONS_FILE");
     const std::string samples = vz::program_file("_stall_samples.txt");
     std::error_code failed;
+    if (std::ifstream in(samples); in) {
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty()) stall_samples.push_back(line);
+    }
     if (actions_file && *actions_file && std::filesystem::exists(samples, failed)) {
       stall_samples_kept = std::string(actions_file) + ".stall_samples.txt";
       std::filesystem::copy_file(samples, stall_samples_kept, std::filesystem::copy_options::overwrite_existing,
@@ -761,8 +767,8 @@ TEST(soak, monkey) {
       found.off_devsim.empty() && off_devsim_at_end.empty() ? "yes" : "NO");
   if (!stall_samples_kept.empty()) std::printf("soak: the program's stall samples: %s\n", stall_samples_kept.c_str());
   std::fflush(stdout);
-  // A check named in VZ_SOAK_REPORT_ONLY (edits, port, screen, blocks, memory) is told in
-  // the summary and below but fails nothing: for a fault known and not mended yet.
+  // A check named in VZ_SOAK_REPORT_ONLY (edits, port, screen, blocks, stalls, memory) is
+  // told in the summary and below but fails nothing: for a fault known and not mended yet.
   const char* only_text = std::getenv("VZ_SOAK_REPORT_ONLY");
   const std::string report_only = only_text ? only_text : "";
   // The failed checks are said again after the action list, so that a log cut in its
@@ -787,6 +793,14 @@ TEST(soak, monkey) {
   std::string b;
   for (const std::string& x : blocks) b += "  " + x + "\n";
   check("blocks", blocks.empty(), "the GUI thread blocked over 500 ms:\n" + b);
+  // The program's own sampler saw its GUI heartbeat older than 0.8 s: a stall the program
+  // itself would act on (it takes silences for its own fault), whether or not the beat
+  // above saw it.
+  std::string st;
+  for (size_t i = 0; i < stall_samples.size() && i < 5; ++i) st += "  " + stall_samples[i] + "\n";
+  check("stalls", stall_samples.empty(),
+        "the program's stall sampler wrote " + std::to_string(stall_samples.size()) + " lines (" +
+            (stall_samples_kept.empty() ? std::string("not kept") : stall_samples_kept) + "), the first:\n" + st);
   check("memory", peak_mb <= rss_bound_mb,
         "resident memory peaked at " + std::to_string(peak_mb) + " MB, over the bound of " +
             std::to_string(rss_bound_mb) + " MB");

@@ -7,6 +7,10 @@
 #include <QMenuBar>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,6 +26,7 @@
 #include "base/state/global_state.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/main_window_hooks.h"
+#include "app/shell/gui_heartbeat.h"
 #include "app/shell/main_window_links.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/startup.h"
@@ -30,9 +35,12 @@
 #include "base/strings/string_table.h"
 #include "base/util/data_folders.h"
 #include "base/util/date_time.h"
+#include "base/util/program_folder.h"
 #include "base/util/message_dlg.h"
 #include "base/util/open_hook.h"
+#include "app/tools/timers_editor_form.h"
 #include "app/widgets/desktop_services.h"
+#include "base/timers/action_timers.h"
 #include "base/util/switches.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -685,4 +693,73 @@ TEST_F(main_window, the_tx_block_item_ticks_as_the_policy_in_force) {
   tick->trigger();
   EXPECT_TRUE(tick->isChecked());
   EXPECT_EQ(list.asked, (std::vector<std::string>{"auto saved menu checkbox", "manual saved menu checkbox"}));
+}
+
+namespace {
+
+// A subscriber the operator may move onto any timer, whose work pumps events for longer than
+// a stall: the event loop goes on meanwhile, but its own timer does not tick again until it
+// returns.
+bool g_pump_events = false;
+void pumping_subscriber() {
+  if (!g_pump_events) return;
+  QEventLoop loop;
+  QTimer::singleShot(1200, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+constexpr int32_t kPumpingSubscriber = 8;  // a number no module of the program takes
+
+size_t file_size(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size_t(size);
+}
+
+}  // namespace
+
+// Whatever the timers editor does to the action timers, a GUI thread that keeps running its
+// event loop is no stall: its heartbeat stays young and the stall file gains no line.
+TEST_F(main_window, the_heartbeat_goes_on_whatever_the_timers_editor_does_to_the_action_timers) {
+  struct change {
+    const char* what;
+    const char* timer3_interval;
+    bool pumping_subscriber_on_timer3;
+  };
+  const change changes[] = {
+      {"timer 3 slowed to 2 s", "2000", false},
+      {"a subscriber that pumps events for 1.2 s moved onto timer 3", "500", true},
+  };
+  vz::taction_timers& timers = vz::action_timers();
+  if (!timers.find_subscriber(kPumpingSubscriber)) {
+    ASSERT_TRUE(timers.subscribe(1, &pumping_subscriber, kPumpingSubscriber, "Pumping test subscriber"));
+  }
+  create();
+  const std::string samples = vz::program_file("_stall_samples.txt");
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    vz::Ttimers_editor_form editor(timers, vz::gparams());
+    editor.save = [] { return true; };
+    editor.timers_grid->item(2, 1)->setText(c.timer3_interval);
+    for (int r = 0; r < editor.subscribers_grid->rowCount(); ++r)
+      if (editor.subscribers_grid->item(r, 0)->text() == QString::number(kPumpingSubscriber))
+        editor.subscribers_grid->item(r, 2)->setText(c.pumping_subscriber_on_timer3 ? "3" : "1");
+    editor.apply_click();
+    ASSERT_EQ(editor.status_label->text(), "Settings applied and saved");
+    g_pump_events = c.pumping_subscriber_on_timer3;
+
+    const size_t samples_before = file_size(samples);
+    int32_t oldest = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { oldest = std::max(oldest, vz::gui_age_ms()); });
+    look.start(20);
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    look.stop();
+    g_pump_events = false;
+    editor.default_click();
+
+    EXPECT_LT(oldest, 800);
+    EXPECT_EQ(file_size(samples), samples_before);
+  }
 }

@@ -117,7 +117,7 @@ TEST(action_timers, subscriber_names) {
 namespace {
 
 vz::action_timer_clocks* g_clocks = nullptr;
-int g_runs7 = 0, g_runs8 = 0, g_heartbeats = 0;
+int g_runs7 = 0, g_runs8 = 0;
 bool g_throw = false;
 
 void reentering() {
@@ -136,10 +136,9 @@ class clocks_test : public ::testing::Test {
   void SetUp() override {
     testsupport::qt_core_app();
     vz::set_app_closing(false);
-    g_runs7 = g_runs8 = g_heartbeats = 0;
+    g_runs7 = g_runs8 = 0;
     g_throw = false;
     clocks = std::make_unique<vz::action_timer_clocks>(timers);
-    clocks->heartbeat_tick = [] { ++g_heartbeats; };
     g_clocks = clocks.get();
   }
   void TearDown() override {
@@ -173,12 +172,11 @@ TEST_F(clocks_test, a_failing_callback_ends_its_tick_and_frees_the_timer) {
   EXPECT_EQ(g_runs8, 3);
 }
 
-TEST_F(clocks_test, after_closing_no_callback_runs_but_the_heartbeat_does) {
+TEST_F(clocks_test, after_closing_no_callback_runs) {
   ASSERT_TRUE(timers.subscribe(7, &counting8, 32, "Stream polling"));
   vz::set_app_closing(true);
   for (int id = 1; id <= 8; ++id) clocks->tick(id);
   EXPECT_EQ(g_runs8, 0);
-  EXPECT_EQ(g_heartbeats, 1);
 }
 
 TEST_F(clocks_test, clocks_follow_the_action_timers_in_the_event_loop) {
@@ -199,8 +197,7 @@ TEST_F(clocks_test, clocks_follow_the_action_timers_in_the_event_loop) {
 // timer gains a callback, and falls asleep again when the last one moves away.
 TEST_F(clocks_test, a_clock_runs_only_while_its_timer_has_work) {
   clocks->start();
-  EXPECT_TRUE(clocks->clock(3)->isActive());  // the heartbeat runs on timer 3
-  for (int id : {1, 2, 4, 5, 6, 7, 8}) EXPECT_FALSE(clocks->clock(id)->isActive()) << "timer " << id;
+  for (int id = 1; id <= 8; ++id) EXPECT_FALSE(clocks->clock(id)->isActive()) << "timer " << id;
 
   ASSERT_TRUE(timers.subscribe(7, &counting8, 32, "Stream polling"));
   EXPECT_TRUE(clocks->clock(7)->isActive());
