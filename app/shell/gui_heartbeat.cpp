@@ -346,7 +346,7 @@ void gui_tick() {
   const int64_t now = now_ms();
   const int64_t last = s.last_tick_ms.load();
   if (last != 0) {
-    const int64_t gap = now - last;
+    const int64_t gap = now - last - kGuiTickIntervalMs;  // how long this tick was overdue
     if (gap > kStalledAgeMs) s.grace_until_ms = now + gap + kGraceExtraMs;
   }
   s.last_tick_days = now_local_days();
@@ -357,7 +357,7 @@ void gui_tick() {
 int32_t gui_age_ms() {
   const int64_t last = state().last_tick_ms.load();
   if (last == 0) return 0;
-  return int32_t(std::clamp<int64_t>(now_ms() - last, 0, INT32_MAX));
+  return int32_t(std::clamp<int64_t>(now_ms() - last - kGuiTickIntervalMs, 0, INT32_MAX));
 }
 
 bool gui_stalled_recently() { return gui_age_ms() > kStalledAgeMs || now_ms() < state().grace_until_ms.load(); }

@@ -1,8 +1,8 @@
 // The GUI heartbeat and the stall sampler. The GUI thread stamps a tick on every run of a
-// clock of the main window's own (every 100 ms, an interval nobody can change); a writer
+// clock of the main window's own (every 500 ms, an interval nobody can change); a writer
 // thread rewrites a one-line heartbeat file beside the program twice a second, so that a
-// supervising script can see that the GUI lives; a sampler thread notices a tick older
-// than 800 ms and appends where the GUI thread stands to a samples file. Other parts ask
+// supervising script can see that the GUI lives; a sampler thread notices a tick more
+// than 800 ms overdue and appends where the GUI thread stands to a samples file. Other parts ask
 // gui_stalled_recently() before they take a missing answer or a vanished unit for a real
 // loss.
 //
@@ -26,14 +26,16 @@ void gui_heartbeat_start(const std::string& version);
 // Ends the sampler, then the writer, and waits for both.
 void gui_heartbeat_stop();
 
-// How often the GUI thread ticks: far enough below the stall threshold that a tick can be
-// late by little more than the GUI thread's own wait.
-constexpr int kGuiTickIntervalMs = 100;
+// How often the GUI thread ticks. Ages count from when the next tick was due, so a wait of
+// the GUI thread never reads longer than it was, whatever the interval: a slower clock only
+// wakes the thread less often.
+constexpr int kGuiTickIntervalMs = 500;
 // GUI thread, on every run of the heartbeat's clock.
 void gui_tick();
-// Milliseconds since the last tick; 0 before the first, never negative.
+// Milliseconds the next tick is overdue (the last tick's age less the interval); 0 before the
+// first tick, never negative.
 int32_t gui_age_ms();
-// The tick is older than a second, or a stall ended less than its own length plus five
+// The next tick is more than a second overdue, or a stall ended less than its own length plus five
 // seconds ago.
 bool gui_stalled_recently();
 // What the heartbeat file holds.

@@ -60,7 +60,7 @@ __attribute__((noinline)) void frozen_gui_work(std::chrono::milliseconds how_lon
 
 TEST_F(heartbeat_clock, a_stall_counts_as_recent_for_its_length_plus_five_seconds) {
   struct gap_case {
-    int64_t gap_ms;
+    int64_t gap_ms;            // how long the next tick is overdue
     bool stalled_before_tick;  // while the GUI still hangs
     int64_t grace_ms;          // after the next tick
   };
@@ -75,6 +75,8 @@ TEST_F(heartbeat_clock, a_stall_counts_as_recent_for_its_length_plus_five_second
     SCOPED_TRACE(c.gap_ms);
     vz::gui_heartbeat_reset();
     vz::gui_tick();
+    now += vz::kGuiTickIntervalMs;  // the next tick is due: no wait yet
+    EXPECT_EQ(vz::gui_age_ms(), 0);
     now += c.gap_ms;
     EXPECT_EQ(vz::gui_age_ms(), c.gap_ms);
     EXPECT_EQ(vz::gui_stalled_recently(), c.stalled_before_tick);
@@ -150,7 +152,8 @@ TEST(gui_heartbeat, heartbeat_file_and_stall_samples) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ticked).count();
   // The freeze keeps counting as recent for its length plus five seconds after it ended.
   EXPECT_TRUE(vz::gui_stalled_recently());
-  EXPECT_GT(vz::gui_stall_grace_left_ms(), 7500);
+  // Counted from when the tick was due: the freeze less one interval, plus five seconds.
+  EXPECT_GT(vz::gui_stall_grace_left_ms(), 3000 - vz::kGuiTickIntervalMs + 5000 - 100);
   EXPECT_LE(vz::gui_stall_grace_left_ms(), gap_ms + 5000 + 1);  // the clock counts whole milliseconds
   const std::string during = read(heartbeat);
   vz::gui_heartbeat_stop();
