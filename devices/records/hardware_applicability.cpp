@@ -252,6 +252,17 @@ bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edit
   return any;
 }
 
+void settle_waiting_edits(trobot_vodudoduz_parameters& d) {
+  const auto settle = [](const auto& block_rows) {
+    for (const tvodudoduz_parameter* row : block_rows)
+      if (row && edit_uncommitted(*row)) rowf::unmodify(const_cast<tvodudoduz_parameter*>(row));
+  };
+  settle(ultrasound_block_rows(d.rows));
+  settle(control_block_rows(d.rows));
+  settle(routed_block_rows(d.rows));
+  settle(imu_block_rows(d.rows));
+}
+
 void tell_edits_not_written(const trobot_vodudoduz_parameters& d, const std::string& edits, const std::string& why) {
   const std::string text = device_links().rows->display_name(d) + ": changes not written (" +
                            (edits.empty() ? std::string("settings") : edits) + ") - " + why;
@@ -272,17 +283,7 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   if (routed_write_pending) routed_write_done(*this, true);
   if (imu_write_pending) apply_imu_write_answer(*this, true);
   map_upload_mark = upload_mark;
-  // The edits told as not written go with them, those still in the panel's commit delay
-  // too: kept, they would be written once the blocks are read again, to what the device
-  // is now, after the operator was told they were not.
-  const auto settle = [](const auto& block_rows) {
-    for (const tvodudoduz_parameter* row : block_rows)
-      if (row && edit_uncommitted(*row)) rowf::unmodify(const_cast<tvodudoduz_parameter*>(row));
-  };
-  settle(ultrasound_block_rows(rows));
-  settle(control_block_rows(rows));
-  settle(routed_block_rows(rows));
-  settle(imu_block_rows(rows));
+  settle_waiting_edits(*this);
   if (!any) return;
   tell_edits_not_written(*this, edits,
                          "the device answered with another identity (type, hardware, firmware, CPU id or sleep state) "

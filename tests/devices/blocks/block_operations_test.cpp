@@ -414,6 +414,13 @@ TEST_P(commit_delay_leave, an_edit_still_in_the_commit_delay_of_a_device_that_le
   ASSERT_EQ(messages.lines.size(), 1u);
   EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
   EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+  // Kept, the edit would go out when the device is back, after it was told it would not.
+  EXPECT_FALSE(row.modified());
+  const size_t before = sim.net.request_count();
+  write_changed_blocks(*d);  // the commit delay running out
+  EXPECT_FALSE(d->ultrasound_write_pending);
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(editor, commit_delay_leave, testing::Values(false, true),
