@@ -139,6 +139,9 @@ bool apply_version_answer(trobot_vodudoduz_parameters& d, const versions_and_id&
   const bool had_id = !all_zero(d.cpu_id.data(), d.cpu_id.size());
   const std::string old_text = uid_short_hex(d.cpu_id.data());
   const bool changed = answered != d.cpu_id;
+  // Another unit answers at the address: what waits to be written was edited for the one
+  // before. It is not written to the newcomer, and the operator is told so.
+  if (changed && had_id) d.drop_pending_block_writes();
   d.cpu_id = answered;
   if (d.rows.cpu_id) {
     d.rows.cpu_id->cpu_id = answered;

@@ -83,6 +83,8 @@ void trobot_vodudoduz_parameters::set_active(bool value) {
       tell_edits_not_written(*this, edits,
                              "the device is no longer present (its link or the port was lost or changed): enter the "
                              "changes anew when it is back");
+    // As told: kept, they would be written when it is back, and told again then.
+    settle_waiting_edits(*this);
     ultrasound_write_pending = control_write_pending = routed_write_pending = imu_write_pending = false;
     radio_block.write_pending = radio_tx_block.write_pending = false;
     if (button) button->face = kButtonPlainFace;

@@ -404,8 +404,9 @@ class trobot_vodudoduz_parameters : public trobot_vodudoduz_parameters_basedev,
   // A Kubrel-2 slave beacon: it is reached, and re-addressed, through its master.
   bool is_kubrel2_slave() const;
   // Writes of the ultrasound, control, routed-device and IMU blocks still waiting are
-  // settled as if the device had taken them (pending flags cleared, rows unmodified): the
-  // blocks belong to another identity now. The operator is told which edits were dropped.
+  // settled as if the device had taken them (pending flags cleared, rows unmodified, edits
+  // still in the panel's commit delay too): the blocks belong to another identity or unit
+  // now. The operator is told which edits were dropped, under the device's name as it is.
   void drop_pending_block_writes();
   void update_rovik_mode_read_only();
   void update_height_rows(bool assistant_counts);

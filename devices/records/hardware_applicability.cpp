@@ -14,6 +14,7 @@
 #include "devices/blocks/imu_block.h"
 #include "devices/blocks/network_blocks.h"
 #include "devices/blocks/network_settings.h"
+#include "devices/blocks/row_fields.h"
 #include "devices/blocks/ultrasound_block.h"
 #include "devices/links/device_events.h"
 #include "devices/links/device_links.h"
@@ -216,19 +217,26 @@ void trobot_vodudoduz_parameters::mark_settings_blocks_unread() {
     if (row) row->set_no_data();
 }
 
+namespace {
+
+// An operator's edit still in the panel's commit delay has no block write yet; it is
+// waiting all the same and goes unwritten with the rest. The panel's editor hands the
+// value over and clears the row's edit mark at once, so through the delay the row is
+// known only as modified and waiting for its write; one still in the editor has the mark.
+bool edit_uncommitted(const tvodudoduz_parameter& row) {
+  return row.modified && (row.user_edit || row.pending_write());
+}
+
+}  // namespace
+
 bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edits, uint64_t* newest_change) {
   edits.clear();
   if (newest_change) *newest_change = 0;
   bool any = false;
-  // An operator's edit still in the panel's commit delay has no block write yet; it is
-  // waiting all the same and goes unwritten with the rest. The panel's editor hands the
-  // value over and clears the row's edit mark at once, so through the delay the row is
-  // known only as modified and waiting for its write; one still in the editor has the mark.
   const auto name_waiting = [&](const auto& block_rows, bool block_pending) {
     for (const tvodudoduz_parameter* row : block_rows) {
       if (!row) continue;
-      const bool uncommitted = row->modified && (row->user_edit || row->pending_write());
-      if (!(block_pending && row->pending_write()) && !uncommitted) continue;
+      if (!(block_pending && row->pending_write()) && !edit_uncommitted(*row)) continue;
       any = true;
       if (newest_change) *newest_change = std::max(*newest_change, row->change_number);
       const std::string caption = ml_string(row->caption_id);
@@ -242,6 +250,17 @@ bool waiting_block_edits(const trobot_vodudoduz_parameters& d, std::string& edit
   name_waiting(routed_block_rows(d.rows), d.routed_write_pending);
   name_waiting(imu_block_rows(d.rows), d.imu_write_pending);
   return any;
+}
+
+void settle_waiting_edits(trobot_vodudoduz_parameters& d) {
+  const auto settle = [](const auto& block_rows) {
+    for (const tvodudoduz_parameter* row : block_rows)
+      if (row && edit_uncommitted(*row)) rowf::unmodify(const_cast<tvodudoduz_parameter*>(row));
+  };
+  settle(ultrasound_block_rows(d.rows));
+  settle(control_block_rows(d.rows));
+  settle(routed_block_rows(d.rows));
+  settle(imu_block_rows(d.rows));
 }
 
 void tell_edits_not_written(const trobot_vodudoduz_parameters& d, const std::string& edits, const std::string& why) {
@@ -264,10 +283,11 @@ void trobot_vodudoduz_parameters::drop_pending_block_writes() {
   if (routed_write_pending) routed_write_done(*this, true);
   if (imu_write_pending) apply_imu_write_answer(*this, true);
   map_upload_mark = upload_mark;
+  settle_waiting_edits(*this);
   if (!any) return;
   tell_edits_not_written(*this, edits,
-                         "the device answered with another identity (type, hardware, firmware or sleep state) and its "
-                         "settings are read again: enter the changes anew");
+                         "the device answered with another identity (type, hardware, firmware, CPU id or sleep state) "
+                         "and its settings are read again: enter the changes anew");
 }
 
 bool trobot_vodudoduz_parameters::update_hw_applicability(bool unchanged, bool* payload_rebind) {

@@ -90,6 +90,9 @@ void trobot_vodudoduz_parameters::apply_version_answer(const version_answer& a, 
   version_known = true;
   const bool identity_changed = version_changed || type_changed || sleep_changed || variant_changed;
   if (identity_changed) {
+    // The edits still waiting are the operator's of the device as it was: they are told
+    // under the name it had, before the new identity renames it.
+    drop_pending_block_writes();
     const bool rovik = device_type_is_rovik(a.type_code);
     if (rows.rovik_mode && (type_changed || sleep_changed || rows.rovik_mode->is_enabled() != rovik))
       rows.rovik_mode->set_enabled(rovik);

@@ -18,6 +18,10 @@ class trobots_list;
 // number among the rows named (0 with none).
 bool waiting_block_edits(const trobot_vodudoduz_parameters& device, std::string& edits,
                          uint64_t* newest_change = nullptr);
+// The waiting edits are settled as not written (their rows unmodified, those still in
+// the panel's commit delay too): kept, they would be written later, when the device or
+// another unit at its address answers again, after the operator was told they were not.
+void settle_waiting_edits(trobot_vodudoduz_parameters& device);
 // Tells the operator (journal and the map's message panel) that the waiting edits were
 // not written, and why.
 void tell_edits_not_written(const trobot_vodudoduz_parameters& device, const std::string& edits,

@@ -230,7 +230,9 @@ TEST(devsim_command, the_end_of_input_ends_it_unless_it_stays) {
 }
 
 // A device's firmware as devsim holds it: the identity line tells its type, firmware and
-// commits; --fw-after with a version that is not whole is refused before it serves.
+// commits, and the type of another unit that reidentify put at the address; a reidentify
+// with a bad address, type or CPU id changes nothing; --fw-after with a version that is not
+// whole is refused before it serves.
 TEST(devsim_command, the_identity_line_tells_a_devices_firmware_and_a_bad_after_commit_version_is_refused) {
   devsim_command sim({"--type", "48", "--fw", "8.66.0", "--device", "3:56:8.66.1", "--fw-after", "3:8.67.0"});
   ASSERT_EQ(sim.first_line().rfind("PTY /dev/pts/", 0), 0u);
@@ -240,13 +242,25 @@ TEST(devsim_command, the_identity_line_tells_a_devices_firmware_and_a_bad_after_
   EXPECT_EQ(sim.next_line(), "IDENTITY 0 48 8.66.0 COMMITS 0\n");
   sim.say("asked 3");
   EXPECT_EQ(sim.next_line(), "ASKED 3 0\n") << "nothing was asked of device 3 yet";
+  // Another unit at the address: the identity line tells its type, the firmware stays.
+  sim.say("reidentify 3 57 A1A2A3A4A5A6A7A8A9AAABAC");
+  sim.say("identity 3");
+  EXPECT_EQ(sim.next_line(), "IDENTITY 3 57 8.66.1 COMMITS 0\n");
   sim.say("asked 256");
   sim.say("identity 9");
+  for (const char* bad : {"reidentify 0 57", "reidentify 9 57", "reidentify 3 256", "reidentify 3 30 A1A2"})
+    sim.say(bad);
+  sim.say("identity 3");
+  EXPECT_EQ(sim.next_line(), "IDENTITY 3 57 8.66.1 COMMITS 0\n") << "a refused reidentify changed the device";
   sim.say("quit");
   EXPECT_EQ(sim.ended_within(std::chrono::milliseconds(3000)), 0);
   const std::string errors = sim.errors();
   EXPECT_NE(errors.find("no device 9"), std::string::npos);
   EXPECT_NE(errors.find("asked needs an address 0..255"), std::string::npos);
+  size_t refusals = 0;
+  for (size_t at = errors.find("reidentify needs"); at != std::string::npos; at = errors.find("reidentify needs", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 4u) << errors;
 
   for (const char* bad : {"3:8.67", "3:8.67.0.1x", "300:8.67.0", "3:8.256.0"}) {
     devsim_command refused({"--device", "3:56", "--fw-after", bad});

@@ -217,6 +217,48 @@ TEST(journey, an_edit_caught_by_a_silence_is_written_after_it_or_told_failed) {
   EXPECT_EQ(rc, 0);
 }
 
+// Another unit answers at beacon 3's address while an edit of its setting waits in the
+// panel's commit delay: a mobile beacon, with the beacon's CPU id or another. What was
+// edited for the beacon is not written to the newcomer, neither then nor once its blocks
+// are read, and the operator is told so under the name the beacon had when it was edited.
+struct newcomer_case {
+  const char* name;
+  const char* devsim;
+};
+void PrintTo(const newcomer_case& c, std::ostream* os) { *os << c.name; }
+class edit_then_newcomer : public testing::TestWithParam<newcomer_case> {};
+
+TEST_P(edit_then_newcomer, the_waiting_edit_is_told_not_written_under_the_edited_name) {
+  const newcomer_case c = GetParam();
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    const QString held = beacon_ready(d);
+    if (HasFailure()) return;
+    const auto e = journey::edit_setting(d, 3, kSoakRow, other_than(held), 30000);
+    ASSERT_TRUE(e.has_value());
+    d.devsim_send(c.devsim);
+    EXPECT_TRUE(d.wait_until([&] { return journey::told_not_written(d, *e); }, 30000))
+        << "never told that " << e->device_name << "'s \"" << kSoakRow.toStdString()
+        << "\" was not written; told since:" << [&] {
+             std::string out;
+             for (const auto& [at, line] : d.messages_seen())
+               if (at >= e->at_ms) out += "\n  [" + std::to_string(at) + "] " + line.simplified().toStdString();
+             return out;
+           }();
+    // Time for a write that would still go out, once the newcomer's blocks are read.
+    d.run_for(5000);
+    const std::vector<int> written = journey::written_since(d, *e);
+    EXPECT_EQ(std::count(written.begin(), written.end(), e->value.toInt()), 0)
+        << "the beacon's edit was written to the newcomer; devsim: " << d.devsim_writes();
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    journey, edit_then_newcomer,
+    testing::Values(newcomer_case{"of_another_type", "reidentify 3 57"},
+                    newcomer_case{"of_another_type_and_cpu_id", "reidentify 3 57 B0B1B2B3B4B5B6B7B8B9BABB"}),
+    [](const testing::TestParamInfo<newcomer_case>& p) { return p.param.name; });
+
 // The disk holds every flush until the end: a change of the modem's update rate still goes
 // out, and the saves it makes (the map's autosave after the router write) rename at once and
 // leave their flush to the flushing thread; none waits on the disk on the GUI thread. Nor

@@ -114,6 +114,30 @@ TEST(journey, the_port_left_for_another_modem_is_closed_and_no_longer_shown) {
   EXPECT_EQ(rc, 0);
 }
 
+// Beacon 3's setting edited in the panel; `wait_ms` later, a Connect to "a", which has no
+// modem behind it, until the status bar says so.
+void edit_then_connect_to_nothing(journey::driver& d, int wait_ms, std::optional<journey::tracked_edit>& e) {
+  ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected: Modem"); }, 30000))
+      << d.status_text(0).toStdString();
+  ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 30000));
+  d.click_device(3);
+  QString held;
+  ASSERT_TRUE(d.wait_until(
+      [&] {
+        journey::open_group_of(d, journey::kSoakRow, journey::kSoakGroup);
+        held = journey::panel_value(journey::kSoakRow).trimmed();
+        return !held.isEmpty() && held != "No data";
+      },
+      30000))
+      << "the cell shows \"" << held.toStdString() << "\"";
+  e = journey::edit_setting(d, 3, journey::kSoakRow, held == "42" ? "43" : "42", 30000);
+  ASSERT_TRUE(e.has_value());
+  if (wait_ms) d.run_for(wait_ms);
+  ASSERT_NO_FATAL_FAILURE(connect_in_chooser(d, "a"));
+  ASSERT_TRUE(d.wait_until([&] { return d.status_text(0) == "No plug: a"; }, 15000))
+      << d.status_text(0).toStdString();
+}
+
 // The operator edits a beacon's setting and at once connects to another port name, one
 // with no modem behind it: the port left takes the device along, and the edit is either
 // written before the port goes or told not written, at each moment of its way out.
@@ -128,25 +152,8 @@ class edit_then_port_choice : public testing::TestWithParam<port_choice_moment> 
 TEST_P(edit_then_port_choice, the_waiting_edit_is_written_or_told_not_written) {
   const port_choice_moment c = GetParam();
   const int rc = journey::run_program_with({}, [&](journey::driver& d) {
-    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected: Modem"); }, 30000))
-        << d.status_text(0).toStdString();
-    ASSERT_TRUE(d.wait_until([&] { return d.device_ready(3); }, 30000));
-    d.click_device(3);
-    QString held;
-    ASSERT_TRUE(d.wait_until(
-        [&] {
-          journey::open_group_of(d, journey::kSoakRow, journey::kSoakGroup);
-          held = journey::panel_value(journey::kSoakRow).trimmed();
-          return !held.isEmpty() && held != "No data";
-        },
-        30000))
-        << "the cell shows \"" << held.toStdString() << "\"";
-    const auto e = journey::edit_setting(d, 3, journey::kSoakRow, held == "42" ? "43" : "42", 30000);
-    ASSERT_TRUE(e.has_value());
-    if (c.wait_ms) d.run_for(c.wait_ms);
-    ASSERT_NO_FATAL_FAILURE(connect_in_chooser(d, "a"));
-    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0) == "No plug: a"; }, 15000))
-        << d.status_text(0).toStdString();
+    std::optional<journey::tracked_edit> e;
+    ASSERT_NO_FATAL_FAILURE(edit_then_connect_to_nothing(d, c.wait_ms, e));
     const std::string lost = journey::unchecked_edits(d, {*e});
     EXPECT_TRUE(lost.empty()) << lost;
   });
@@ -158,6 +165,69 @@ INSTANTIATE_TEST_SUITE_P(journey, edit_then_port_choice,
                                          port_choice_moment{"late_in_the_commit_delay", 700},
                                          port_choice_moment{"with_the_write_on_its_way", 1100}),
                          [](const testing::TestParamInfo<port_choice_moment>& p) { return p.param.name; });
+
+// The same edit and Connect, then back to the modem's own port, at once or once the
+// panel's commit delay ran out while the port was away: the beacon comes back, its
+// ultrasound block is read again and its cell shows what the row holds, not "No data";
+// the edit is written or told not written, and an edit told when the beacon left is not
+// told again when it is back, as another identity's.
+struct return_case {
+  const char* name;
+  int wait_ms;       // between the edit and the Connect
+  int away_ms;       // on the port with nothing behind it, once it says so
+  bool click_again;  // the beacon clicked once it is back
+};
+void PrintTo(const return_case& c, std::ostream* os) { *os << c.name; }
+class edit_then_port_return : public testing::TestWithParam<return_case> {};
+
+TEST_P(edit_then_port_return, the_beacons_cell_shows_its_block_read_anew) {
+  const return_case c = GetParam();
+  const int rc = journey::run_program_with({}, [&](journey::driver& d) {
+    std::optional<journey::tracked_edit> e;
+    ASSERT_NO_FATAL_FAILURE(edit_then_connect_to_nothing(d, c.wait_ms, e));
+    if (c.away_ms) d.run_for(c.away_ms);
+    ASSERT_NO_FATAL_FAILURE(connect_in_chooser(d, d.sim().pty()));
+    ASSERT_TRUE(d.wait_until([&] { return d.status_text(0).startsWith("Connected: Modem"); }, 30000))
+        << d.status_text(0).toStdString();
+    vz::trobot_vodudoduz_parameters* beacon = nullptr;
+    ASSERT_TRUE(d.wait_until(
+        [&] {
+          beacon = d.device(3);
+          return beacon && beacon->active && beacon->ultrasound_read && !d.device_button(3).isNull();
+        },
+        30000))
+        << "beacon 3 never came back with its block read";
+    if (c.click_again) d.click_device(3);
+    QString cell;
+    EXPECT_TRUE(d.wait_until(
+        [&] {
+          journey::open_group_of(d, journey::kSoakRow, journey::kSoakGroup);
+          cell = journey::panel_value(journey::kSoakRow).trimmed();
+          return !cell.isEmpty() && cell != "No data" && cell.toStdString() == beacon->rows.duty->grid_value_text();
+        },
+        30000))
+        << "the cell shows \"" << cell.toStdString() << "\", the row holds \"" << beacon->rows.duty->grid_value_text()
+        << "\" (no data " << beacon->rows.duty->no_data << ", modified " << beacon->rows.duty->modified << ")";
+    const std::string lost = journey::unchecked_edits(d, {*e});
+    EXPECT_TRUE(lost.empty()) << lost;
+    // What the operator was told is so: an edit told not written when the beacon left is
+    // not told again, under another name or as another identity's, when it is back.
+    for (const auto& [at, line] : d.messages_seen()) {
+      if (at < e->at_ms) continue;
+      EXPECT_FALSE(line.contains("another identity")) << "[" << at << " ms] " << line.toStdString();
+      if (line.contains("changes not written"))
+        EXPECT_TRUE(line.startsWith(QString::fromStdString(e->device_name) + ":"))
+            << "[" << at << " ms] " << line.toStdString();
+    }
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(journey, edit_then_port_return,
+                         testing::Values(return_case{"at_once_and_back_at_once", 0, 0, true},
+                                         return_case{"at_once_and_back_after_the_commit_delay", 0, 1500, false},
+                                         return_case{"with_the_write_on_its_way", 1100, 1500, true}),
+                         [](const testing::TestParamInfo<return_case>& p) { return p.param.name; });
 
 }  // namespace
 

@@ -65,6 +65,9 @@
 //   identity ADDR                prints "IDENTITY ADDR TYPE MAJOR.MINOR.BUILD COMMITS N": the
 //                                device's type and firmware now, and how often an image
 //                                written to it was committed
+//   reidentify ADDR TYPE [CPU]   another unit answers at ADDR (1..254) from now on: it reports
+//                                the type TYPE and, when given, the CPU id CPU (24 hex
+//                                digits); its firmware and registers stay as they were
 //   bootloader                   prints "BOOTLOADER IN RELEASES N": whether the unit on the
 //                                port is in its bootloader (1 or 0), and how often a version
 //                                read without the stay bit let it start its application
@@ -211,6 +214,21 @@ bool control_line(const std::string& line, devsim::sim_network& net, devsim::pty
     std::printf("IDENTITY %u %u %u.%u.%u COMMITS %d\n", address, unsigned(id.type_code), unsigned(id.fw_major),
                 unsigned(id.fw_minor), unsigned(id.fw_build), commits);
     std::fflush(stdout);
+  } else if (cmd == "reidentify") {
+    unsigned address = 0, type = 256;
+    std::string cpu_text;
+    in >> address >> type >> cpu_text;
+    std::vector<uint8_t> cpu;
+    devsim::sim_device* device = address >= 1 && address <= 254 ? net.device(uint8_t(address)) : nullptr;
+    if (!device || type > 255 || (!cpu_text.empty() && (!parse_hex(cpu_text, cpu) || cpu.size() != 12))) {
+      std::fprintf(stderr, "devsim: reidentify needs a device's address, a type 0..255 and maybe 24 hex digits\n");
+      return true;
+    }
+    // No request sees half of the new identity.
+    net.change([&] {
+      device->id().type_code = uint8_t(type);
+      if (!cpu.empty()) std::copy(cpu.begin(), cpu.end(), device->id().cpu_id.begin());
+    });
   } else if (cmd == "bootloader") {
     std::printf("BOOTLOADER %d RELEASES %d\n", net.in_bootloader() ? 1 : 0, net.bootloader_releases());
     std::fflush(stdout);

@@ -414,6 +414,13 @@ TEST_P(commit_delay_leave, an_edit_still_in_the_commit_delay_of_a_device_that_le
   ASSERT_EQ(messages.lines.size(), 1u);
   EXPECT_NE(messages.lines[0].find("not written (" + row.caption), std::string::npos) << messages.lines[0];
   EXPECT_NE(messages.lines[0].find("no longer present"), std::string::npos) << messages.lines[0];
+  // Kept, the edit would go out when the device is back, after it was told it would not.
+  EXPECT_FALSE(row.modified());
+  const size_t before = sim.net.request_count();
+  write_changed_blocks(*d);  // the commit delay running out
+  EXPECT_FALSE(d->ultrasound_write_pending);
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(editor, commit_delay_leave, testing::Values(false, true),
@@ -502,7 +509,12 @@ TEST_F(block_operations, an_edit_waiting_while_the_block_is_read_again_goes_out_
   }
 }
 
+// Another unit of the same type and firmware answers at the address (only its CPU id
+// differs) while an edit waits: the edit is not written to it, neither at once nor once
+// its blocks are read, and the operator is told so, once.
 TEST_F(block_operations, blocks_read_from_one_unit_are_not_written_to_another) {
+  testsupport::left_panel_capture messages;
+  testsupport::plugged<map_view_link> plug(device_links().map_view, messages);
   versions_and_id other{};
   other.device_type = 57, other.fw_major = 8, other.fw_minor = 47;
   for (int i = 0; i < 12; ++i) other.cpu_id[i] = uint8_t(0xA0 + i);
@@ -515,7 +527,23 @@ TEST_F(block_operations, blocks_read_from_one_unit_are_not_written_to_another) {
   EXPECT_FALSE(write_ultrasound_params(*d));
   drain();
   EXPECT_TRUE(writes_since(before).empty());
-  EXPECT_TRUE(d->rows.duty->modified);  // kept for a later write
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_NE(messages.lines[0].find("not written (" + ml_string(d->rows.duty->caption_id)), std::string::npos)
+      << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("another identity"), std::string::npos) << messages.lines[0];
+  // The newcomer's blocks read, and the polling's write of what changed: nothing of the
+  // edit goes out.
+  d->ultrasound_read = false;
+  ASSERT_TRUE(read_all_blocks(*d));
+  drain();
+  d->radio_block.mark_answered();
+  ASSERT_TRUE(read_control_block());
+  EXPECT_TRUE(blocks_cpu_matches(*d));
+  write_changed_blocks(*d);
+  drain();
+  EXPECT_TRUE(writes_since(before).empty());
+  EXPECT_FALSE(d->rows.duty->modified);
+  EXPECT_EQ(messages.lines.size(), 1u);
 }
 
 TEST_F(block_operations, read_all_reads_the_imu_block_from_firmware_4_39) {
