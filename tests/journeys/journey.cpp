@@ -46,6 +46,7 @@
 #include "app/shell/startup.h"
 #include "app/shell/status_bar.h"
 #include "base/util/open_hook.h"
+#include "base/util/program_folder.h"
 #include "app/widgets/device_bar_widget.h"
 #include "app/widgets/messages_panel.h"
 #include "devices/records/device_model.h"
@@ -345,10 +346,31 @@ int program_run::exec() {
   int argc = int(argv.size()) - 1;
   const int rc = vz::run_program(argc, argv.data(), &vz::wire_program);
   if (options_.after_end) options_.after_end();
+  report_stall_samples();
   if (watchdog_) watchdog_->stop();
   vz::set_after_startup(nullptr);
   g_run = nullptr;
   return rc;
+}
+
+// The program's own stall sampler writes a line for every GUI wait over 800 ms. A run tells
+// how many it wrote; with VZ_JOURNEY_STALLS naming a file, each run that wrote any adds a line
+// there, so a whole set of journeys can be judged on it. Machine load alone can make such a
+// wait, so a run is not failed for it.
+void program_run::report_stall_samples() {
+  std::ifstream in(vz::program_file("_stall_samples.txt"));
+  std::string line, first;
+  int lines = 0;
+  while (std::getline(in, line))
+    if (!line.empty() && lines++ == 0) first = line;
+  if (lines == 0) return;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "?";
+  std::printf("journey: the program's stall samples: %d lines, the first: %s\n", lines, first.c_str());
+  if (const char* log = std::getenv("VZ_JOURNEY_STALLS"); log && *log) {
+    std::ofstream out(log, std::ios::app);
+    out << name << ": " << lines << " lines, the first: " << first << "\n";
+  }
 }
 
 void program_run::after_startup(QMainWindow* main_window) {

@@ -273,6 +273,7 @@ class program_run {
  private:
   friend class driver;
   void after_startup(QMainWindow* main);
+  void report_stall_samples();
   void close_dialogs_tick();
   void sample_messages();
   run_options options_;
