@@ -1,10 +1,10 @@
 // The GUI heartbeat and the stall sampler. The GUI thread stamps a tick on every run of a
 // clock of the main window's own (every 500 ms, an interval nobody can change); a writer
 // thread rewrites a one-line heartbeat file beside the program twice a second, so that a
-// supervising script can see that the GUI lives; a sampler thread notices a tick more
-// than 800 ms overdue and appends where the GUI thread stands to a samples file. Other parts ask
-// gui_stalled_recently() before they take a missing answer or a vanished unit for a real
-// loss.
+// supervising script can see that the GUI lives; a sampler thread notices a tick more than
+// 800 ms overdue and appends where the GUI thread stands to a samples file. Other parts
+// ask gui_stalled_recently() before they take a missing answer or a vanished unit for a
+// real loss.
 //
 // Where the GUI thread stands is read by a signal delivered to that thread: its handler
 // copies the interrupted instruction and stack pointers and up to 4 KiB of the stack
@@ -35,8 +35,8 @@ void gui_tick();
 // Milliseconds the next tick is overdue (the last tick's age less the interval); 0 before the
 // first tick, never negative.
 int32_t gui_age_ms();
-// The next tick is more than a second overdue, or a stall ended less than its own length plus five
-// seconds ago.
+// The next tick is more than a second overdue, or a stall ended less than its own length
+// plus five seconds ago.
 bool gui_stalled_recently();
 // What the heartbeat file holds.
 std::string heartbeat_line();

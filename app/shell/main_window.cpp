@@ -218,12 +218,12 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
   // the operator's to change in the timers editor, and a timer whose callback pumps events
   // does not tick again until that callback returns: on one of them the heartbeat could go
   // quiet for longer than a stall while the event loop runs on.
-  heartbeat_timer_ = new QTimer(this);
-  heartbeat_timer_->setObjectName("tim_heartbeat");
-  heartbeat_timer_->setTimerType(Qt::PreciseTimer);
-  heartbeat_timer_->setInterval(kGuiTickIntervalMs);
-  connect(heartbeat_timer_, &QTimer::timeout, this, &gui_tick);
-  heartbeat_timer_->start();
+  auto* heartbeat = new QTimer(this);
+  heartbeat->setObjectName("tim_heartbeat");
+  heartbeat->setTimerType(Qt::PreciseTimer);
+  heartbeat->setInterval(kGuiTickIntervalMs);
+  connect(heartbeat, &QTimer::timeout, this, &gui_tick);
+  heartbeat->start();
   clocks_ = new action_timer_clocks(action_timers(), this);
   clocks_->timer1_extra = [] { window_links().firmware->com_timeouts_check(); };
   clocks_->timer2_extra = [this] {

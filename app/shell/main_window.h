@@ -98,7 +98,6 @@ class Tmainform : public QMainWindow {
   tdock_site* dock_ = nullptr;
   QMenu* popup_ = nullptr;
   QTimer* view_menu_timer_ = nullptr;
-  QTimer* heartbeat_timer_ = nullptr;
   bool resized_ = false;
   bool start_maximised_ = false;
   bool menu_rebuilt_ = false;

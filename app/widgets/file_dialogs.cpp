@@ -68,9 +68,16 @@ void set_up(QFileDialog& d, const file_question& q) {
   }
 }
 
-QStringList answer(QFileDialog& d, const file_question& q) {
-  if (q.selected_filter) *q.selected_filter = d.selectedNameFilter();
-  return d.selectedFiles();
+// Sets the dialog up for the question, asks it and takes the answer. A parent window closed
+// under the open question may take the dialog with it.
+QStringList asked(QFileDialog& dialog, const file_question& q) {
+  set_up(dialog, q);
+  QPointer<QFileDialog> d(&dialog);
+  QObject scope;
+  if (q.prepare) q.prepare(dialog, &scope);
+  if (d->exec() != QDialog::Accepted || !d) return {};
+  if (q.selected_filter) *q.selected_filter = d->selectedNameFilter();
+  return d->selectedFiles();
 }
 
 }  // namespace
@@ -80,22 +87,12 @@ QStringList ask_files(const file_question& q) {
   if (kept->isVisible()) {
     // A question asked while another is open gets a dialog of its own.
     QFileDialog one(q.parent);
-    set_up(one, q);
-    QObject scope;
-    if (q.prepare) q.prepare(one, &scope);
-    return one.exec() == QDialog::Accepted ? answer(one, q) : QStringList();
+    return asked(one, q);
   }
   QPointer<QFileDialog> d(kept);
   const Qt::WindowFlags flags = d->windowFlags();
   d->setParent(q.parent, flags);
-  set_up(*d, q);
-  QStringList chosen;
-  {
-    QObject scope;
-    if (q.prepare) q.prepare(*d, &scope);
-    const int result = d->exec();
-    if (d && result == QDialog::Accepted) chosen = answer(*d, q);
-  }
+  QStringList chosen = asked(*d, q);
   if (d) d->setParent(nullptr, flags);
   return chosen;
 }
@@ -131,11 +128,7 @@ QString save_file_name(QWidget* parent, const QString& caption, const QString& s
 
 QString existing_directory(QWidget* parent, const QString& caption, const QString& start,
                            QFileDialog::Options options) {
-  file_question q;
-  q.parent = parent;
-  q.caption = caption;
-  q.start = start;
-  q.options = options;
+  file_question q = name_question(parent, caption, start, {}, nullptr, options);
   q.file_mode = QFileDialog::Directory;
   return ask_files(q).value(0);
 }
