@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -19,7 +21,7 @@
 #include "automation/commands/twin_guard.h"
 #include "automation/journal/events_journal.h"
 #include "base/device_helpers/device_type_helpers.h"
-#include "base/queue/async_queue_hold.h"
+#include "base/queue/async_queue_db.h"
 #include "base/queue/exchange_worker.h"
 #include "base/settings/global_params.h"
 #include "base/state/ports_left.h"
@@ -91,6 +93,8 @@ struct usb_state {
   bool operator_latch = false;
   std::string operator_port;
   double silent_at = -1;  // mono seconds the last probe time-out ended
+  bool pass_running = false;  // a probe pass is in flight (see probe_pass)
+  unsigned scan_runs = 0;     // "usbscan" reports begun
 };
 
 usb_state& state() {
@@ -156,58 +160,131 @@ bool silence_spent_this_tick() {
   return at >= 0 && mono_now() - at <= kTickShare;
 }
 
+// The library's part of an identity read (the exchange worker's thread, or at once).
 probe_result read_identity(uint8_t options) {
   probe_result r;
   r.id.request_options = options;
   uint8_t ok = 0;
   mb_read_versions_and_id(255, &r.id, &ok);
   r.kind = ok ? probe_result::answered : probe_result::silent;
-  if (!ok) note_silence();
   return r;
+}
+
+// The 16-byte name field for the one-exchange choice of a port. A port is chosen by its
+// name, not its list index: the list may be made again, on the GUI thread, between the
+// pass's start and a probe that waited on the worker.
+bool select_single_exchange_by_name(const std::string& name) {
+  char field[16] = {};
+  std::memcpy(field, name.data(), std::min(name.size(), sizeof field));
+  return kv_select_port_by_name_single_exchange(field) != 0;
 }
 
 // Tenths of a second the port's stream reader keeps off the line while a probe asks.
 constexpr float kReaderPauseTenths = 5.0f;
 
-probe_result probe(const usb_port_entry& e, uint8_t options) {
+// The library's part of a probe.
+probe_result probe_port(const std::string& name, uint8_t options) {
   // The port's stream reader would take the answer for itself.
-  serial_stream_read_pause_4time_name(e.name.c_str(), kReaderPauseTenths);
-  if (kv_select_port_single_exchange(uint8_t(e.index)) == 0) return {};
+  serial_stream_read_pause_4time_name(name.c_str(), kReaderPauseTenths);
+  if (!select_single_exchange_by_name(name)) return {};
   return read_identity(options);
 }
 
-// The probe passes run with the request queue held, so that no queued request goes out
-// between the selection of a port and its read.
-class queue_hold {
+// One probe pass over ports: the request queue held from its start to its end, so that no
+// queued request goes out between the selection of a port and its read, and each library
+// call through the exchange runner, so that the window never waits for a silent port (a
+// probe that gets no answer takes a whole time-out). The ports are visited once in list
+// order from the cursor; a visit that spent a time-out ends the pass, and the next pass
+// begins after its port. While one pass is in flight no other starts.
+class probe_pass : public std::enable_shared_from_this<probe_pass> {
  public:
-  bool held() const { return hold_.held(); }
+  // Hands on whether the pass goes on to the next port.
+  using step = std::function<void(bool go_on)>;
+  using visit_fn = std::function<void(probe_pass&, const usb_port_entry&, step)>;
+  // At the end, the hold given back; `error` names an exception that ended the pass.
+  using ended_fn = std::function<void(const std::string* error)>;
 
- private:
-  // The command file's guard setting decides whether a hold is needed at all.
-  static bool arm_guard() {
+  static bool running() { return state().pass_running; }
+
+  // Takes the queue hold and starts visiting; false, with nothing done, when the queue
+  // could not be held. `cursor` may be null (the pass then visits from the first port).
+  static bool start(std::vector<usb_port_entry> ports, size_t* cursor, visit_fn visit, ended_fn ended) {
+    // The command file's guard setting decides whether a hold is needed at all.
     async_queue_hold_guard() = gparams().gui_exchange_guard;
+    if (!async_queue_try_hold()) return false;
+    auto pass = std::make_shared<probe_pass>();
+    pass->ports_ = std::move(ports);
+    pass->cursor_ = cursor;
+    pass->start_ = cursor && !pass->ports_.empty() ? *cursor % pass->ports_.size() : 0;
+    pass->visit_ = std::move(visit);
+    pass->ended_ = std::move(ended);
+    state().pass_running = true;
+    pass->guarded([&] { pass->next(); });
     return true;
   }
-  bool armed_ = arm_guard();
-  async_queue_hold hold_;
-};
 
-// Visits the entries once in list order, beginning at the cursor; a visit that spent a
-// time-out ends the pass and the next pass begins after its port.
-template <class F>
-void bounded_pass(const std::vector<usb_port_entry>& entries, size_t& cursor, F&& visit) {
-  const size_t n = entries.size();
-  if (n == 0) return;
-  const size_t start = cursor % n;
-  for (size_t k = 0; k < n; ++k) {
-    const size_t i = (start + k) % n;
-    if (!visit(entries[i])) {
-      cursor = (i + 1) % n;
-      return;
+  // A library call of the visit: `call` through the exchange runner, then `then` on the
+  // GUI thread once it is over.
+  void ask(std::function<void()> call, std::function<void()> then) {
+    run_exchange(std::move(call), [pass = shared_from_this(), then = std::move(then)] { pass->guarded(then); });
+  }
+
+  // A probe of the port with the read's options; `then` gets what it found.
+  void probe(const usb_port_entry& e, uint8_t options, std::function<void(const probe_result&)> then) {
+    auto found = std::make_shared<probe_result>();
+    ask([found, name = e.name, options] { *found = probe_port(name, options); },
+        [found, then = std::move(then)] {
+          if (found->kind == probe_result::silent) note_silence();
+          then(*found);
+        });
+  }
+
+ private:
+  void next() {
+    const size_t n = ports_.size();
+    if (visited_ == n) {
+      if (cursor_ && n) *cursor_ = 0;
+      return finish(nullptr);
+    }
+    const size_t i = (start_ + visited_++) % n;
+    visit_(*this, ports_[i], [pass = shared_from_this(), i, n](bool go_on) {
+      if (go_on) return pass->next();
+      if (pass->cursor_) *pass->cursor_ = (i + 1) % n;
+      pass->finish(nullptr);
+    });
+  }
+
+  void finish(const std::string* error) {
+    if (over_) return;
+    over_ = true;
+    async_queue_release_hold();
+    state().pass_running = false;
+    if (ended_) ended_(error);
+  }
+
+  // Runs a GUI-thread part of the pass; one that throws ends the pass, whose hold must not
+  // stay taken.
+  template <class F>
+  void guarded(F&& part) {
+    try {
+      part();
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      finish(&what);
+    } catch (...) {
+      const std::string what = "unknown exception";
+      finish(&what);
     }
   }
-  cursor = 0;
-}
+
+  std::vector<usb_port_entry> ports_;
+  size_t* cursor_ = nullptr;
+  size_t start_ = 0;
+  size_t visited_ = 0;
+  bool over_ = false;
+  visit_fn visit_;
+  ended_fn ended_;
+};
 
 // ---- Auto-prefer ----
 
@@ -287,44 +364,35 @@ bool return_by_identity(prefer_state& p, trobot_vodudoduz_parameters& d0) {
   return done;
 }
 
-// The probe of the idle ports; true when it switched. probed collects the ports whose
-// unit answered as no main modem.
-bool probe_for_modem(prefer_state& p, trobot_vodudoduz_parameters& d0,
-                     const std::vector<usb_port_entry>& entries, std::string& probed) {
-  if (silence_spent_this_tick()) return false;
-  std::vector<usb_port_entry> idle;
-  for (const auto& e : entries)
-    if (!is_bound_port(e) && !port_is_known_unit(e.name) && !port_was_left(e.name)) idle.push_back(e);
-  queue_hold hold;
-  if (!hold.held()) return false;
-  bool switched = false;
-  bounded_pass(idle, p.probe_cursor, [&](const usb_port_entry& e) {
-    const probe_result r = probe(e, 0);
+// A probe of one idle port: a plain modem there is switched to; probed collects the ports
+// whose unit answered as no main modem.
+void prefer_visit(probe_pass& pass, prefer_state& p, const std::shared_ptr<std::string>& probed,
+                  const std::shared_ptr<bool>& switched, const usb_port_entry& e, const probe_pass::step& next) {
+  pass.probe(e, 0, [&pass, &p, probed, switched, e, next](const probe_result& r) {
     if (r.kind == probe_result::refused) {
       journal("AUTO-PREFER: probe of " + e.name + " - single exchange refused (port owned by a reader?)");
-      return true;
+      return next(true);
     }
     if (r.kind == probe_result::silent) {
       journal("AUTO-PREFER: probe of " + e.name + " - no answer to the id read");
-      return false;
+      return next(false);
     }
     const uint8_t type = r.id.device_type;
     if (modem_not_rhu(type, r.id.hw_variant)) {
-      journal("AUTO-PREFER-MODEM: bound device type=" + std::to_string(d0.type_code) +
+      trobot_vodudoduz_parameters* d0 = device_zero();
+      journal("AUTO-PREFER-MODEM: bound device type=" + std::to_string(d0 ? d0->type_code : 0) +
               " is not a modem; switching to " + e.name + " (modem type=" + std::to_string(type) + ")");
-      switched_away(p, d0);
-      kv_select_port(uint8_t(e.index));
-      switched = true;
-      return false;
+      if (d0) switched_away(p, *d0);
+      *switched = true;
+      return pass.ask([name = e.name] { select_by_name(name); }, [next] { next(false); });
     }
     if (device_type_is_modem(type))
       journal("AUTO-PREFER: probe of " + e.name + " - an RHU, not the main modem");
     else
       journal("AUTO-PREFER: probe of " + e.name + " - type " + std::to_string(type) + " is not a modem");
-    probed += upper_ascii(e.name) + "|";
-    return true;
+    *probed += upper_ascii(e.name) + "|";
+    next(true);
   });
-  return switched;
 }
 
 void trial(prefer_state& p, trobot_vodudoduz_parameters& d0, const std::vector<usb_port_entry>& entries,
@@ -379,10 +447,93 @@ void trial(prefer_state& p, trobot_vodudoduz_parameters& d0, const std::vector<u
     journal("AUTO-PREFER: trial - kv_select_port_by_name(" + candidate + ") refused");
 }
 
+// The probe of the idle ports, then, unless it switched to a modem there, the trial.
+void probe_then_trial(prefer_state& p, const std::vector<usb_port_entry>& entries) {
+  auto probed = std::make_shared<std::string>("|");
+  auto switched = std::make_shared<bool>(false);
+  auto then_trial = [&p, entries, probed, switched](const std::string*) {
+    if (*switched) return;
+    if (trobot_vodudoduz_parameters* d0 = device_zero()) trial(p, *d0, entries, *probed);
+  };
+  if (silence_spent_this_tick()) return then_trial(nullptr);
+  std::vector<usb_port_entry> idle;
+  for (const auto& e : entries)
+    if (!is_bound_port(e) && !port_is_known_unit(e.name) && !port_was_left(e.name)) idle.push_back(e);
+  const bool started = probe_pass::start(
+      std::move(idle), &p.probe_cursor,
+      [&p, probed, switched](probe_pass& pass, const usb_port_entry& e, const probe_pass::step& next) {
+        prefer_visit(pass, p, probed, switched, e, next);
+      },
+      then_trial);
+  if (!started) then_trial(nullptr);
+}
+
 // ---- The USB hold ----
 
+void forget_release(hold_state& h, const std::string& port) {
+  std::erase_if(h.released_ports, [&](const std::string& p) { return same_name(p, port); });
+}
+
+// A bootloader answered and nothing is to be flashed: a second read without the stay bit
+// lets the board start its application.
+void release_bootloader(probe_pass& pass, hold_state& h, const usb_port_entry& e, const std::string& who,
+                        const probe_pass::step& next) {
+  auto again = std::make_shared<probe_result>();
+  pass.ask(
+      [again, name = e.name, select = gparams().gui_exchange_guard] {
+        if (select) select_single_exchange_by_name(name);
+        *again = read_identity(0);
+      },
+      [&h, again, e, who, next] {
+        if (again->kind == probe_result::silent) note_silence();
+        bool known = false;
+        for (const auto& p : h.released_ports) known = known || same_name(p, e.name);
+        if (!known) {
+          h.released_ports.push_back(e.name);
+          journal("USBHOLD " + e.name + ": released (no flash pending) - " + who +
+                  " answered as a bootloader; a second read with rq_options=0 (do not stay) was sent" +
+                  (again->kind == probe_result::answered ? " (it answered - not what the L476 bootloader does)"
+                                                         : " (no answer, as the bootloader source says)") +
+                  ", the application starts at once. To hold a board for a rescue: usbhold on, then usbconnect " +
+                  e.name + " and flash.");
+        }
+        // A bootloader leaves the release read unanswered: that time-out is this pass's one.
+        next(again->kind == probe_result::answered);
+      });
+}
+
+void hold_visit(probe_pass& pass, hold_state& h, bool stay, const usb_port_entry& e, const probe_pass::step& next) {
+  pass.probe(e, 1, [&pass, &h, stay, e, next](const probe_result& r) {
+    if (r.kind == probe_result::refused) return next(true);
+    if (r.kind == probe_result::silent) {
+      forget_release(h, e.name);
+      return next(false);
+    }
+    ++h.hits;
+    const std::string who = identity_text(e.name, r.id);
+    h.last = who;
+    const bool bootloader = hw_code_bootloader_bit(uint32_t(r.id.hw_code));
+    if (!bootloader || stay) {
+      forget_release(h, e.name);
+      if (h.hits < 4 || h.hits % 50 == 0)
+        journal(
+            "USBHOLD HIT #" + std::to_string(h.hits) + ": " + who +
+            " - answered a version read carrying rq_options=1" +
+            (stay
+                 ? ", which buys ~10 s in the bootloader instead of ~3 s (it is NOT a latch). Long enough to "
+                   "bind (usbconnect " +
+                       e.name +
+                       ") and START a flash; the block writes then keep it there by feeding its watchdog."
+                 : " (the bit only makes a bootloader answer; no flash pending, so a bootloader would be "
+                   "released by a second read); a running application ignores the bit."));
+      return next(true);
+    }
+    release_bootloader(pass, h, e, who, next);
+  });
+}
+
 void hold_pass(hold_state& h, bool stay) {
-  if (silence_spent_this_tick() || state().scan.running) return;
+  if (probe_pass::running() || silence_spent_this_tick() || state().scan.running) return;
   // The list is made under the library's transaction lock, which an exchange on the worker
   // holds until its answer or its time-out: taken now, the GUI thread would wait that out
   // (up to a second a pass while a device is silent). The pass comes again at the next tick.
@@ -400,54 +551,12 @@ void hold_pass(hold_state& h, bool stay) {
       continue;
     idle.push_back(e);
   }
-  queue_hold hold;
-  if (!hold.held()) return;
-  auto forget_release = [&](const std::string& port) {
-    std::erase_if(h.released_ports, [&](const std::string& p) { return same_name(p, port); });
-  };
-  bounded_pass(idle, h.cursor, [&](const usb_port_entry& e) {
-    const probe_result r = probe(e, 1);
-    if (r.kind == probe_result::refused) return true;
-    if (r.kind == probe_result::silent) {
-      forget_release(e.name);
-      return false;
-    }
-    ++h.hits;
-    const std::string who = identity_text(e.name, r.id);
-    h.last = who;
-    const bool bootloader = hw_code_bootloader_bit(uint32_t(r.id.hw_code));
-    if (!bootloader || stay) {
-      forget_release(e.name);
-      if (h.hits < 4 || h.hits % 50 == 0)
-        journal(
-            "USBHOLD HIT #" + std::to_string(h.hits) + ": " + who +
-            " - answered a version read carrying rq_options=1" +
-            (stay
-                 ? ", which buys ~10 s in the bootloader instead of ~3 s (it is NOT a latch). Long enough to "
-                   "bind (usbconnect " +
-                       e.name +
-                       ") and START a flash; the block writes then keep it there by feeding its watchdog."
-                 : " (the bit only makes a bootloader answer; no flash pending, so a bootloader would be "
-                   "released by a second read); a running application ignores the bit."));
-      return true;
-    }
-    // A bootloader and nothing to flash: let the board start its application.
-    if (gparams().gui_exchange_guard) kv_select_port_single_exchange(uint8_t(e.index));
-    const probe_result again = read_identity(0);
-    bool known = false;
-    for (const auto& p : h.released_ports) known = known || same_name(p, e.name);
-    if (!known) {
-      h.released_ports.push_back(e.name);
-      journal("USBHOLD " + e.name + ": released (no flash pending) - " + who +
-              " answered as a bootloader; a second read with rq_options=0 (do not stay) was sent" +
-              (again.kind == probe_result::answered ? " (it answered - not what the L476 bootloader does)"
-                                                    : " (no answer, as the bootloader source says)") +
-              ", the application starts at once. To hold a board for a rescue: usbhold on, then usbconnect " +
-              e.name + " and flash.");
-    }
-    // A bootloader leaves the release read unanswered: that time-out is this pass's one.
-    return again.kind == probe_result::answered;
-  });
+  probe_pass::start(
+      std::move(idle), &h.cursor,
+      [&h, stay](probe_pass& pass, const usb_port_entry& e, const probe_pass::step& next) {
+        hold_visit(pass, h, stay, e, next);
+      },
+      nullptr);
 }
 
 // ---- "usbscan" ----
@@ -462,51 +571,71 @@ void scan_finish(scan_state& s) {
   s.entries.clear();
 }
 
+// The port's line; a probe that spent its time-out ends the step unless it was the last port.
+void scan_line(const std::string& line, bool spent, const probe_pass::step& next) {
+  scan_state& s = state().scan;
+  s.lines.push_back(line);
+  ++s.next;
+  next(!(spent && s.next < s.entries.size()));
+}
+
+// `run` tells the report this step belongs to: a "usbscan" given again meanwhile begins
+// another.
+void scan_visit(probe_pass& pass, unsigned run, const usb_port_entry& e, const probe_pass::step& next) {
+  if (run != state().scan_runs || !state().scan.running) return next(false);
+  std::string line =
+      "port " + e.name + "  index=" + std::to_string(e.index) + "  status=" + std::to_string(e.state);
+  if (is_bound_port(e)) {
+    line +=
+        "  device=BOUND (this Vodudoduz works through this port - not probed; see \"status\" for the "
+        "device)";
+    return scan_line(line, false, next);
+  }
+  if (const std::string in_use = port_in_use_text(e.name); !in_use.empty()) {
+    line += "  device=IN USE by this Vodudoduz as an ext-USB unit: " + in_use + " (not probed)";
+    return scan_line(line, false, next);
+  }
+  if (silence_spent_this_tick()) return next(false);
+  pass.probe(e, 0, [run, line, next](const probe_result& r) mutable {
+    if (run != state().scan_runs) return next(false);
+    bool spent = false;
+    if (r.kind == probe_result::refused) {
+      line += "  select=FAILED (busy/gone)";
+    } else if (r.kind == probe_result::answered) {
+      line += "  device=KORVANE  type=" + std::to_string(r.id.device_type) + "  ver=" + version_of(r.id) +
+              "  cpu=" + cpu24(r.id);
+    } else {
+      line += "  device=NO ANSWER (not Korvane, or link lost)";
+      spent = true;
+    }
+    scan_line(line, spent, next);
+  });
+}
+
 // Probes the ports still to list, until one spends its time-out; the report is written
 // once every port has its line.
 void scan_step() {
   scan_state& s = state().scan;
-  if (!s.running) return;
-  try {
-    queue_hold hold;
-    if (!hold.held()) return;
-    while (s.next < s.entries.size()) {
-      const usb_port_entry& e = s.entries[s.next];
-      std::string line =
-          "port " + e.name + "  index=" + std::to_string(e.index) + "  status=" + std::to_string(e.state);
-      bool spent = false;
-      if (is_bound_port(e)) {
-        line +=
-            "  device=BOUND (this Vodudoduz works through this port - not probed; see \"status\" for the "
-            "device)";
-      } else if (const std::string in_use = port_in_use_text(e.name); !in_use.empty()) {
-        line += "  device=IN USE by this Vodudoduz as an ext-USB unit: " + in_use + " (not probed)";
-      } else {
-        if (silence_spent_this_tick()) return;
-        const probe_result r = probe(e, 0);
-        if (r.kind == probe_result::refused) {
-          line += "  select=FAILED (busy/gone)";
-        } else if (r.kind == probe_result::answered) {
-          line += "  device=KORVANE  type=" + std::to_string(r.id.device_type) + "  ver=" + version_of(r.id) +
-                  "  cpu=" + cpu24(r.id);
-        } else {
-          line += "  device=NO ANSWER (not Korvane, or link lost)";
-          spent = true;
-        }
-      }
-      s.lines.push_back(line);
-      ++s.next;
-      if (spent && s.next < s.entries.size()) return;
-    }
-  } catch (const std::exception& e) {
-    s.lines.push_back("EXCEPTION usbscan: " + std::string(e.what()));
-  }
-  scan_finish(s);
+  if (!s.running || probe_pass::running()) return;
+  const unsigned run = state().scan_runs;
+  std::vector<usb_port_entry> rest(s.entries.begin() + std::ptrdiff_t(s.next), s.entries.end());
+  probe_pass::start(
+      std::move(rest), nullptr,
+      [run](probe_pass& pass, const usb_port_entry& e, const probe_pass::step& next) {
+        scan_visit(pass, run, e, next);
+      },
+      [run](const std::string* error) {
+        scan_state& s = state().scan;
+        if (run != state().scan_runs || !s.running) return;
+        if (error) s.lines.push_back("EXCEPTION usbscan: " + *error);
+        if (error || s.next >= s.entries.size()) scan_finish(s);
+      });
 }
 
 void cmd_usbscan(const std::string&) {
   scan_state& s = state().scan;
   s = {};
+  ++state().scan_runs;
   s.lines.push_back("USBSCAN");
   const auto entries = usb_port_entries();
   if (!entries) {
@@ -643,7 +772,7 @@ bool& port_bound_by_operator() { return state().operator_latch; }
 // ---- The supervisors ----
 
 void main_modem_auto_prefer_supervisor() {
-  if (fw_update_is_running()) return;
+  if (fw_update_is_running() || probe_pass::running()) return;
   prefer_state& p = state().prefer;
   trobot_vodudoduz_parameters* d0 = device_zero();
   const bool known_type = d0 && d0->type_code != 0 && d0->type_code != 255;
@@ -681,9 +810,7 @@ void main_modem_auto_prefer_supervisor() {
     journal("AUTO-PREFER: kv_get_ports_list failed");
     return;
   }
-  std::string probed = "|";
-  if (probe_for_modem(p, *d0, *entries, probed)) return;
-  trial(p, *d0, *entries, probed);
+  probe_then_trial(p, *entries);
 }
 
 bool usb_hold_stay() {

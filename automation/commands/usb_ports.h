@@ -3,10 +3,11 @@
 // to the main modem's port, and the USB hold that catches a board in its bootloader.
 // GUI thread only.
 //
-// A probe of a silent port blocks for one exchange time-out. Every probe pass here (the
-// hold, the auto-prefer probe, "usbscan") stops at the first port that did not answer and
-// goes on from the port after it at the next tick, so one tick never waits for more than
-// one time-out, however many silent ports are plugged in.
+// A probe of a silent port takes one exchange time-out. The probes' library calls go
+// through the exchange worker, so the window goes on meanwhile; every probe pass (the hold,
+// the auto-prefer probe, "usbscan") stops at the first port that did not answer and goes on
+// from the port after it at a later tick, so one pass never spends more than one time-out,
+// however many silent ports are plugged in, and no pass starts while another is in flight.
 #pragma once
 
 #include <optional>

@@ -12,7 +12,9 @@
 
 namespace testsupport {
 
-class fake_sysfs {
+// The tree alone, for a program of this process that finds it through TESSARO_SYSFS_ROOT
+// and TESSARO_DEV_ROOT before its first port search.
+class sysfs_tree {
  public:
   struct usb_unit {
     std::string tty;
@@ -22,18 +24,13 @@ class fake_sysfs {
     bool authorized_switch = true;
   };
 
-  fake_sysfs() : saved_(tessaro::port_discovery_roots()) {
+  sysfs_tree() {
     namespace fs = std::filesystem;
     fs::create_directories(sys() + "/class/tty");
     fs::create_directories(sys() + "/devices/usb1");
     fs::create_directories(sys() + "/devices/platform");
     fs::create_directories(dev());
-    auto& roots = tessaro::port_discovery_roots();
-    roots.sysfs = sys();
-    roots.dev = dev();
-    roots.usb_restart_wait_ms = 0;
   }
-  ~fake_sysfs() { tessaro::port_discovery_roots() = saved_; }
 
   std::string sys() const { return folder_.path() + "/sys"; }
   std::string dev() const { return folder_.path() + "/dev"; }
@@ -93,9 +90,23 @@ class fake_sysfs {
   }
 
   temp_folder folder_;
-  tessaro::discovery_roots saved_;
   int units_ = 0;
   std::map<std::string, std::string> usb_dirs_;
+};
+
+// The tree as the port discovery of this process sees it while the object lives.
+class fake_sysfs : public sysfs_tree {
+ public:
+  fake_sysfs() : saved_(tessaro::port_discovery_roots()) {
+    auto& roots = tessaro::port_discovery_roots();
+    roots.sysfs = sys();
+    roots.dev = dev();
+    roots.usb_restart_wait_ms = 0;
+  }
+  ~fake_sysfs() { tessaro::port_discovery_roots() = saved_; }
+
+ private:
+  tessaro::discovery_roots saved_;
 };
 
 }  // namespace testsupport
