@@ -465,6 +465,42 @@ TEST_F(usb_ports, the_supervisors_do_not_wait_for_an_exchange_running_on_the_wor
   journal_lines();  // the hold's notes go to this test's journal, not the next one's
 }
 
+// With the exchange worker a probe's calls run there and its bookkeeping once they are
+// back: the check returns before the probe's answer is looked at, a check meanwhile starts
+// no second pass and no trial, and the switch to the modem found comes with the probe's
+// answer.
+TEST_F(usb_ports, with_the_worker_a_check_meanwhile_starts_no_second_pass) {
+  bound_to_rhu();
+  usb_unit& beacon = plug("ttyACM1", kBeaconType, 0x00, 0x50);
+  usb_unit& main = plug("ttyACM2", kModemType, 0x00, 0x10);
+  std::unique_ptr<QCoreApplication> app;
+  int argc = 1;
+  char name[] = "automation_tests";
+  char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  exchange_worker worker;
+  check();
+  EXPECT_EQ(bound_port_name(), "ttySIM0") << "the probe's answer was looked at inside the check";
+  // The probe's call is over on the worker; what it found waits for the GUI thread.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (exchange_call_running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  check();
+  while (bound_port_name() != "ttyACM2" && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(bound_port_name(), "ttyACM2");
+  EXPECT_EQ(beacon.version_read_modes().size(), 1u) << "a second pass probed the port again";
+  EXPECT_EQ(main.version_read_modes().size(), 1u);
+  EXPECT_EQ(lines_with("AUTO-PREFER-MODEM: trial full switch to "), 0) << "a trial went ahead of the probe";
+  EXPECT_EQ(lines_with("AUTO-PREFER: probe of ttyACM1 - type 22 is not a modem"), 1);
+  EXPECT_EQ(
+      lines_with(
+          "AUTO-PREFER-MODEM: bound device type=48 is not a modem; switching to ttyACM2 (modem type=48)"),
+      1);
+}
+
 // ---- The USB hold ----
 
 TEST_F(usb_ports, the_hold_opens_by_itself_and_usbhold_off_keeps_it_closed_for_the_run) {

@@ -6,16 +6,19 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/util/program_folder.h"
 #include "journeys/journey.h"
@@ -55,6 +58,19 @@ class after_the_window : public devsim::register_behaviour {
     ran->second.wait_for(lock, std::chrono::seconds(3), [&] { return *done; });
   }
 };
+
+// A line to the program's command file, written whole and renamed into place as a script
+// writes it; the answer's lines once the program has written them (none after 20 s).
+std::vector<std::string> ask(journey::driver& d, const std::string& line) {
+  const std::string result = vz::program_file("_kv_cmd_result.txt");
+  std::filesystem::remove(result);
+  const std::string tmp = vz::program_file("_kv_cmd.tmp");
+  std::ofstream(tmp, std::ios::binary) << line << "\r\n";
+  std::filesystem::rename(tmp, vz::program_file("_kv_cmd.txt"));
+  std::vector<std::string> lines;
+  d.wait_until([&] { return !(lines = testsupport::read_crlf_lines(result)).empty(); }, 20000);
+  return lines;
+}
 
 std::string journal_text() {
   std::ifstream in(vz::program_file("_kv_events.txt"));
@@ -117,6 +133,20 @@ TEST(journey, the_window_answers_while_the_usb_hold_probes_an_idle_port) {
     std::printf("MEASURE one silent idle port: longest_gui_wait %lld ms  gui_held %.1f %%  probes %zu\n",
                 (long long)meter.longest().count(), 100.0 * meter.held_share(), hold_probes() - before);
     std::fflush(stdout);
+
+    // The report of "usbscan" waits out the silent board's time-out with the window free,
+    // and comes whole.
+    const auto scan = ask(d, "usbscan");
+    ASSERT_GE(scan.size(), 4u) << testing::PrintToString(scan);
+    EXPECT_EQ(scan[0].substr(std::min<size_t>(22, scan[0].size())), "USBSCAN") << scan[0];
+    EXPECT_NE(std::find_if(scan.begin(), scan.end(),
+                           [](const std::string& l) {
+                             return l.rfind("port ttyACM1  index=", 0) == 0 &&
+                                    l.ends_with("  status=0  device=NO ANSWER (not Korvane, or link lost)");
+                           }),
+              scan.end())
+        << testing::PrintToString(scan);
+    EXPECT_EQ(scan[scan.size() - 2].rfind("ports found=", 0), 0u) << testing::PrintToString(scan);
 
     // The unit answers now, but only once the window has run an event posted after the
     // probe's request reached it: a probe that keeps the window waiting for its answer
