@@ -153,8 +153,17 @@ class usb_ports : public testsupport::radio_commands_test {
     return n;
   }
 
+  // The application object that the exchange worker posts its hand-backs to.
+  void with_application() {
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+
   testsupport::fake_sysfs tree;
   std::vector<std::unique_ptr<usb_unit>> units;
+  int argc = 1;
+  char name[17] = "automation_tests";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
 };
 
 // ---- Auto-prefer ----
@@ -432,11 +441,7 @@ TEST_F(usb_ports, a_tick_asks_at_most_one_silent_port) {
 TEST_F(usb_ports, the_supervisors_do_not_wait_for_an_exchange_running_on_the_worker) {
   plug("ttyACM1", kModemType, 0x00, 0x50);
   bound_to_rhu();
-  std::unique_ptr<QCoreApplication> app;
-  int argc = 1;
-  char name[] = "automation_tests";
-  char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  with_application();
   exchange_worker worker;
   sim.net.inject(devsim::fault::silence, 1000);
   std::atomic<bool> calling{false};
@@ -473,11 +478,7 @@ TEST_F(usb_ports, with_the_worker_a_check_meanwhile_starts_no_second_pass) {
   bound_to_rhu();
   usb_unit& beacon = plug("ttyACM1", kBeaconType, 0x00, 0x50);
   usb_unit& main = plug("ttyACM2", kModemType, 0x00, 0x10);
-  std::unique_ptr<QCoreApplication> app;
-  int argc = 1;
-  char name[] = "automation_tests";
-  char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  with_application();
   exchange_worker worker;
   check();
   EXPECT_EQ(bound_port_name(), "ttySIM0") << "the probe's answer was looked at inside the check";
