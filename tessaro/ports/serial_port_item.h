@@ -47,6 +47,7 @@ class tserial_port_item final : public tcomm_port_item {
   uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
                answer_complete_fn complete = nullptr) override;
   uint8_t read_rest(uint8_t* buffer, size_t capacity, size_t& count) override;
+  void next_read_counts_from(std::chrono::steady_clock::time_point sent) override { line_.next_read_counts_from(sent); }
   uint32_t bytes_available() override;
   uint32_t bytes_to_drain() override;
   void close() override;

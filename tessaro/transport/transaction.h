@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,9 +62,11 @@ answer_shape answer_shape_of(const uint8_t* frame, size_t frame_length);
 size_t note_late_answers(const uint8_t* bytes, size_t count);
 
 // Exchanges one frame on the current port. length is the expected answer length on
-// entry and the received length on return.
+// entry and the received length on return; sent_at (when given) gets the time the request
+// was written, and is left alone when it never was.
 int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
-                      size_t& length, bool double_answer, bool count_from_header);
+                      size_t& length, bool double_answer, bool count_from_header,
+                      std::chrono::steady_clock::time_point* sent_at = nullptr);
 
 // The whole transaction under transaction_lock, with the version-prefix and
 // reconnect rules for the unit on the port.
