@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 namespace tessaro {
@@ -34,9 +35,16 @@ int poll_until(int fd, short events, clock_type::time_point deadline, short& rev
                clock_type::time_point now = clock_type::now()) {
   const int64_t left = std::max<int64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
-  const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
   pollfd p{fd, events, 0};
-  const int r = ::ppoll(&p, 1, &limit, nullptr);
+  int r;
+  if (left % 1'000'000 == 0 && left / 1'000'000 <= std::numeric_limits<int>::max()) {
+    // A wait of whole milliseconds (the first wait of a read, counted from its start) is the
+    // same with poll, which costs the kernel less than ppoll's time-out in and out.
+    r = ::poll(&p, 1, int(left / 1'000'000));
+  } else {
+    const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+    r = ::ppoll(&p, 1, &limit, nullptr);
+  }
   revents = p.revents;
   return r;
 }

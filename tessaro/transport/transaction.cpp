@@ -401,7 +401,10 @@ void traffic_step(uint8_t address, const request_template& t, const transaction_
                   size_t received, const uint8_t* answer) {
   auto& st = transport_state::instance();
   auto& hooks = transaction_hooks::instance();
-  if (hooks.udp_link_down_refused && hooks.udp_link_down_refused()) return;
+  // Only a UDP link can have refused the request: on a serial port the hook is not asked.
+  const tcomm_port_item* port = port_registry().current_port.load();
+  const bool maybe_refused = !port || !port->is_serial();
+  if (maybe_refused && hooks.udp_link_down_refused && hooks.udp_link_down_refused()) return;
   st.rq_total += 1;
   if (out.code != 0 && t.reg != protocol::kRegSleep) st.rq_failed += 1;
   auto& log = traffic_log::instance();
@@ -581,8 +584,8 @@ transaction_outcome device_transaction(uint8_t address, const request_template& 
   transaction_outcome out = run_transaction(address, t);
   if (hooks.apply_pending_hold) hooks.apply_pending_hold();
 
-  const bool single_pending = hooks.single_exchange_pending && hooks.single_exchange_pending();
-  if (address == protocol::kAddressOnPort && !single_pending) {
+  if (address == protocol::kAddressOnPort &&
+      !(hooks.single_exchange_pending && hooks.single_exchange_pending())) {
     if (is_version_read(t.reg) || out.code == kTxPort) {
       if (++st.port_failures > 5) {
         if (hooks.reconnect_main_port) hooks.reconnect_main_port();
