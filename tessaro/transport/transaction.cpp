@@ -166,7 +166,8 @@ bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size
   if (since == std::chrono::steady_clock::time_point{}) since = std::chrono::steady_clock::now();
   const auto give_up = since + std::chrono::milliseconds(wait_ms);
   for (;;) {
-    const size_t more = drop_before_answer(buffer, have, room, shape, match, dropped);
+    // Nothing held yet (the usual first pass) has nothing to drop.
+    const size_t more = have > 0 ? drop_before_answer(buffer, have, room, shape, match, dropped) : 0;
     if (more == 0 && have >= need) break;
     if (have == 0 && wait_ms > 0 && dropped.count > 0 && std::chrono::steady_clock::now() >= give_up) {
       ok = false;
@@ -183,7 +184,7 @@ bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size
       break;
     }
   }
-  note_late_answers(dropped.bytes, dropped.count);
+  if (dropped.count > 0) note_late_answers(dropped.bytes, dropped.count);
   if (passed) *passed += dropped.count;
   got = have;
   return ok;
@@ -396,13 +397,13 @@ bool check_frame(const request_template& t, const uint8_t* answer, const answer_
 
 // `start` is when the exchange began (none when it never was timed): its duration is read
 // only for an open log.
-void traffic_step(uint8_t address, const request_template& t, const transaction_outcome& out,
-                  std::chrono::steady_clock::time_point start, size_t first_used, size_t second_len,
-                  size_t received, const uint8_t* answer) {
+void traffic_step(tcomm_port_items& reg, uint8_t address, const request_template& t,
+                  const transaction_outcome& out, std::chrono::steady_clock::time_point start,
+                  size_t first_used, size_t second_len, size_t received, const uint8_t* answer) {
   auto& st = transport_state::instance();
   auto& hooks = transaction_hooks::instance();
   // Only a UDP link can have refused the request: on a serial port the hook is not asked.
-  const tcomm_port_item* port = port_registry().current_port.load();
+  const tcomm_port_item* port = reg.current_port.load();
   const bool maybe_refused = !port || !port->is_serial();
   if (maybe_refused && hooks.udp_link_down_refused && hooks.udp_link_down_refused()) return;
   st.rq_total += 1;
@@ -533,7 +534,7 @@ transaction_outcome run_transaction(uint8_t address, const request_template& t) 
   }
   // A wrong answer may be another request's: the drain counts again before the next one.
   if (!out.ok && port) port->exchanges_in_step = 0;
-  traffic_step(address, t, out, start, first_used, second_len, received, answer);
+  traffic_step(reg, address, t, out, start, first_used, second_len, received, answer);
   return out;
 }
 
