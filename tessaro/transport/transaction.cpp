@@ -231,7 +231,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
                       size_t& length, bool double_answer, bool count_from_header,
                       std::chrono::steady_clock::time_point* sent_at) {
   auto& reg = port_registry();
-  if (auto& apply = transaction_hooks::instance().apply_pending_hold) apply();
+  if (auto apply = transaction_hooks::instance().apply_pending_hold) apply();
   tcomm_port_item* port = reg.current_port.load();
   if (!port || !port->is_open) return kExNoPort;
 

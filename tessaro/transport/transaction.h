@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "tessaro/transport/request_template.h"
 
@@ -75,13 +74,14 @@ transaction_outcome device_transaction(uint8_t address, const request_template& 
 // Hooks of the port layer, set at start-up by the modules that own them:
 // whether a single exchange is pending, the reconnect of the main port, and whether a
 // down UDP link refused the last request (such a request is neither logged nor counted).
+// Plain functions: every exchange asks some of them.
 struct transaction_hooks {
-  std::function<bool()> single_exchange_pending;
-  std::function<void()> reconnect_main_port;
-  std::function<bool()> udp_link_down_refused;
+  bool (*single_exchange_pending)() = nullptr;
+  void (*reconnect_main_port)() = nullptr;
+  bool (*udp_link_down_refused)() = nullptr;
   // Closes the ports when a hold was asked for while an exchange had them (runs under
   // transaction_lock, between exchanges).
-  std::function<void()> apply_pending_hold;
+  void (*apply_pending_hold)() = nullptr;
   static transaction_hooks& instance();
 };
 
