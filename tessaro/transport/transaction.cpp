@@ -453,7 +453,8 @@ void note_answer_or_silence(tcomm_port_item* port, uint8_t address, int32_t ex, 
   if (!port || (ex != kExOk && ex != kExNoAnswer)) return;  // nothing was sent
   if (received > 0) {
     port->answers_seen.fetch_add(1);
-    port->unanswered_since_ns.store(0);
+    // Usually 0 already: a look costs less than a locked store on every answer.
+    if (port->unanswered_since_ns.load() != 0) port->unanswered_since_ns.store(0);
     return;
   }
   if (ex != kExNoAnswer || address != protocol::kAddressOnPort) return;
