@@ -35,7 +35,21 @@ uint16_t crc16(const uint8_t* p, size_t n, uint16_t crc) {
     p += 8;
     n -= 8;
   }
-  while (n--) crc = uint16_t((crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF]);
+  // The rest of a frame (most frames are shorter than 8 bytes, or end in such a rest) by
+  // four and two bytes at a time, then the last byte.
+  if (n >= 4) {
+    uint16_t a = uint16_t(crc ^ (p[0] | (p[1] << 8)));
+    crc = uint16_t(t[3][a & 0xFF] ^ t[2][a >> 8] ^ t[1][p[2]] ^ t[0][p[3]]);
+    p += 4;
+    n -= 4;
+  }
+  if (n >= 2) {
+    uint16_t a = uint16_t(crc ^ (p[0] | (p[1] << 8)));
+    crc = uint16_t(t[1][a & 0xFF] ^ t[0][a >> 8]);
+    p += 2;
+    n -= 2;
+  }
+  if (n) crc = uint16_t((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
   return crc;
 }
 

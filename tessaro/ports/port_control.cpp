@@ -300,7 +300,8 @@ void install_port_hooks() {
   hooks.reconnect_main_port = [] { (void)reconnect_main_port(); };
   hooks.apply_pending_hold = [] {
     auto& pc = port_control();
-    if (!pc.hold_close_pending.exchange(false) || !pc.ports_held) return;
+    // Asked twice by every exchange: a plain look answers the usual case, nothing pending.
+    if (!pc.hold_close_pending.load() || !pc.hold_close_pending.exchange(false) || !pc.ports_held) return;
     for (const auto& p : port_registry().serial_ports) {
       p->discard_outgoing();
       p->close();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,9 @@ class tcomm_port_item {
   virtual uint8_t read_rest(uint8_t* buffer, size_t capacity, size_t& count) {
     return read(buffer, capacity, count);
   }
+  // The request was written at `sent`: the next read's time-out counts from then, so that
+  // the exchange reads the clock once for its request and the first read of its answer.
+  virtual void next_read_counts_from(std::chrono::steady_clock::time_point sent) {}
   virtual uint32_t bytes_available() { return 0; }
   // What the exchange drains before its request: as bytes_available, where a port can
   // count it more cheaply without noticing a lost line.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 namespace tessaro {
@@ -34,9 +35,16 @@ int poll_until(int fd, short events, clock_type::time_point deadline, short& rev
                clock_type::time_point now = clock_type::now()) {
   const int64_t left = std::max<int64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
-  const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
   pollfd p{fd, events, 0};
-  const int r = ::ppoll(&p, 1, &limit, nullptr);
+  int r;
+  if (left % 1'000'000 == 0 && left / 1'000'000 <= std::numeric_limits<int>::max()) {
+    // A wait of whole milliseconds (the first wait of a read, counted from its start) is the
+    // same with poll, which costs the kernel less than ppoll's time-out in and out.
+    r = ::poll(&p, 1, int(left / 1'000'000));
+  } else {
+    const timespec limit{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+    r = ::ppoll(&p, 1, &limit, nullptr);
+  }
   revents = p.revents;
   return r;
 }
@@ -113,12 +121,14 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
                                    bool (*complete)(const uint8_t*, size_t), size_t at_most,
                                    bool under_way) {
   serial_io_result r;
+  const bool start_given = next_read_start_set_;
+  next_read_start_set_ = false;
   if (fd_ < 0) {
     r.error = EBADF;
     return r;
   }
   at_most = std::max(at_most, count);
-  const auto start = clock_type::now();
+  const auto start = start_given ? next_read_start_ : clock_type::now();
   const auto total = std::chrono::milliseconds(timeouts_.read_total_ms(count));
   const auto deadline = start + total;
   clock_type::time_point gap_deadline = clock_type::time_point::max();

@@ -3,6 +3,7 @@
 // poll(). Nothing above this file touches termios or file descriptors.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,12 @@ class serial_line {
   serial_io_result read(uint8_t* buffer, size_t count,
                         bool (*complete)(const uint8_t*, size_t) = nullptr, size_t at_most = 0,
                         bool under_way = false);
+  // The next read's time-out counts from `start` rather than from when it is called (the
+  // caller read the clock just before); only that read, whatever it does.
+  void next_read_counts_from(std::chrono::steady_clock::time_point start) {
+    next_read_start_ = start;
+    next_read_start_set_ = true;
+  }
   // Blocks until all bytes are written or the write time-out ran out.
   serial_io_result write(const uint8_t* data, size_t length);
   // Bytes waiting in the input queue; -1 with errno on failure.
@@ -74,6 +81,8 @@ class serial_line {
  private:
   int fd_ = -1;
   serial_timeouts timeouts_{};
+  std::chrono::steady_clock::time_point next_read_start_{};
+  bool next_read_start_set_ = false;
 };
 
 }  // namespace tessaro

@@ -42,11 +42,15 @@ class tserial_port_item final : public tcomm_port_item {
   // Opens device_path with the port's settings and the standard profile. 0 or errno.
   int open_device();
 
-  void set_restart_hold(double until_days) override { restart_hold_until = until_days; }
+  // Set after every answered request: a release store, no locked write (readers only load it).
+  void set_restart_hold(double until_days) override {
+    restart_hold_until.store(until_days, std::memory_order_release);
+  }
   uint8_t write(const uint8_t* data, size_t capacity, size_t length) override;
   uint8_t read(uint8_t* buffer, size_t capacity, size_t& count,
                answer_complete_fn complete = nullptr) override;
   uint8_t read_rest(uint8_t* buffer, size_t capacity, size_t& count) override;
+  void next_read_counts_from(std::chrono::steady_clock::time_point sent) override { line_.next_read_counts_from(sent); }
   uint32_t bytes_available() override;
   uint32_t bytes_to_drain() override;
   void close() override;

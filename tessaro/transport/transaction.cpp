@@ -153,18 +153,21 @@ size_t drop_before_answer(uint8_t* buffer, size_t& have, size_t room, const answ
 //
 // `take` (when more than `need`) lets each read take that many bytes in all of what is
 // there: an answer that came whole is then read in one go, not its start and then its rest.
-// The number of bytes passed over is added to `passed` when given.
+// The number of bytes passed over is added to `passed` when given. The wait counts from
+// `since` when given (the caller has just read the clock), else from now.
 bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size_t need, size_t& got,
                        const answer_shape& shape, bool match = true, size_t take = 0,
-                       size_t* passed = nullptr) {
+                       size_t* passed = nullptr, std::chrono::steady_clock::time_point since = {}) {
   passed_over dropped;
   size_t have = 0;
   bool ok = true;
   const tcomm_port_item* port = reg.current_port.load();
   const uint32_t wait_ms = port ? port->read_wait_ms(need) : 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  if (since == std::chrono::steady_clock::time_point{}) since = std::chrono::steady_clock::now();
+  const auto give_up = since + std::chrono::milliseconds(wait_ms);
   for (;;) {
-    const size_t more = drop_before_answer(buffer, have, room, shape, match, dropped);
+    // Nothing held yet (the usual first pass) has nothing to drop.
+    const size_t more = have > 0 ? drop_before_answer(buffer, have, room, shape, match, dropped) : 0;
     if (more == 0 && have >= need) break;
     if (have == 0 && wait_ms > 0 && dropped.count > 0 && std::chrono::steady_clock::now() >= give_up) {
       ok = false;
@@ -181,7 +184,7 @@ bool read_answer_start(tcomm_port_items& reg, uint8_t* buffer, size_t room, size
       break;
     }
   }
-  note_late_answers(dropped.bytes, dropped.count);
+  if (dropped.count > 0) note_late_answers(dropped.bytes, dropped.count);
   if (passed) *passed += dropped.count;
   got = have;
   return ok;
@@ -225,9 +228,10 @@ size_t note_late_answers(const uint8_t* bytes, size_t count) {
 }
 
 int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
-                      size_t& length, bool double_answer, bool count_from_header) {
+                      size_t& length, bool double_answer, bool count_from_header,
+                      std::chrono::steady_clock::time_point* sent_at) {
   auto& reg = port_registry();
-  if (auto& apply = transaction_hooks::instance().apply_pending_hold) apply();
+  if (auto apply = transaction_hooks::instance().apply_pending_hold) apply();
   tcomm_port_item* port = reg.current_port.load();
   if (!port || !port->is_open) return kExNoPort;
 
@@ -258,10 +262,14 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
   }
 
   if (!reg.write_current(frame, frame_length)) return kExWriteFailed;
+  // One clock read serves the caller, the wait for the answer's start and the first read.
+  const auto sent = std::chrono::steady_clock::now();
+  if (sent_at) *sent_at = sent;
+  port->next_read_counts_from(sent);
   const answer_shape shape = answer_shape_of(frame, frame_length);
 
   const size_t total = std::min(length, kScratch);
-  std::memset(scratch, 0, kScratch);
+  // Only the bytes the reads report are ever looked at in scratch, so it is not cleared.
   std::memset(answer, 0, std::min(total, kAnswerCapacity));
   const size_t half = total / 2;
   size_t have = 0;
@@ -269,7 +277,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
 
   if (double_answer && half > 5) {
     size_t got;
-    last_read_ok = read_answer_start(reg, scratch, kScratch, 5, got, shape, true, 0, &passed);
+    last_read_ok = read_answer_start(reg, scratch, kScratch, 5, got, shape, true, 0, &passed, sent);
     if (!last_read_ok || got < 5) {
       length = got;
       return kExNoAnswer;
@@ -305,7 +313,7 @@ int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer
     size_t got;
     if (port->is_serial()) {
       const size_t head = std::min<size_t>(total, 5);
-      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape, true, total, &passed);
+      last_read_ok = read_answer_start(reg, scratch, kScratch, head, got, shape, true, total, &passed, sent);
       have = got;
       if (last_read_ok && is_complete_exception(scratch, have)) {
         // What came behind the exception is another answer's, as the next drain would
@@ -387,17 +395,26 @@ bool check_frame(const request_template& t, const uint8_t* answer, const answer_
   return true;
 }
 
-void traffic_step(uint8_t address, const request_template& t, const transaction_outcome& out,
-                  double duration_ms, size_t first_used, size_t second_len, size_t received,
-                  const uint8_t* answer) {
+// `start` is when the exchange began (none when it never was timed): its duration is read
+// only for an open log.
+void traffic_step(tcomm_port_items& reg, uint8_t address, const request_template& t,
+                  const transaction_outcome& out, std::chrono::steady_clock::time_point start,
+                  size_t first_used, size_t second_len, size_t received, const uint8_t* answer) {
   auto& st = transport_state::instance();
   auto& hooks = transaction_hooks::instance();
-  if (hooks.udp_link_down_refused && hooks.udp_link_down_refused()) return;
+  // Only a UDP link can have refused the request: on a serial port the hook is not asked.
+  const tcomm_port_item* port = reg.current_port.load();
+  const bool maybe_refused = !port || !port->is_serial();
+  if (maybe_refused && hooks.udp_link_down_refused && hooks.udp_link_down_refused()) return;
   st.rq_total += 1;
   if (out.code != 0 && t.reg != protocol::kRegSleep) st.rq_failed += 1;
   auto& log = traffic_log::instance();
   // The lines are built only for an open log, on the stack.
   if (!log.is_open()) return;
+  const double duration_ms =
+      start == std::chrono::steady_clock::time_point{}
+          ? 0.0
+          : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   char line[256];
   int n = std::snprintf(line, sizeof(line), "adr:%u; op:0x%04X; mode: %u; type: %s; dt=%.1f",
                         unsigned(address), unsigned(t.reg), unsigned(t.byte4),
@@ -436,7 +453,8 @@ void note_answer_or_silence(tcomm_port_item* port, uint8_t address, int32_t ex, 
   if (!port || (ex != kExOk && ex != kExNoAnswer)) return;  // nothing was sent
   if (received > 0) {
     port->answers_seen.fetch_add(1);
-    port->unanswered_since_ns.store(0);
+    // Usually 0 already: a look costs less than a locked store on every answer.
+    if (port->unanswered_since_ns.load() != 0) port->unanswered_since_ns.store(0);
     return;
   }
   if (ex != kExNoAnswer || address != protocol::kAddressOnPort) return;
@@ -465,12 +483,15 @@ transaction_outcome run_transaction(uint8_t address, const request_template& t) 
 
   uint8_t answer[kAnswerCapacity] = {};
   size_t received = expected;
-  const auto start = std::chrono::steady_clock::now();
+  // The log's duration includes the drain before the request; without a log the time the
+  // request went out, read by the exchange, is all that is needed.
+  using steady = std::chrono::steady_clock;
+  steady::time_point start = traffic_log::instance().is_open() ? steady::now() : steady::time_point{};
+  steady::time_point sent{};
   int32_t ex = port_exchange(frame, t.request_frame_length, answer, received, relayed_double,
-                             t.kind == request_kind::read);
-  const double duration_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  note_answer_or_silence(port, address, ex, received, start);
+                             t.kind == request_kind::read, &sent);
+  note_answer_or_silence(port, address, ex, received, sent);
+  if (start == steady::time_point{}) start = sent;
 
   size_t first_used = 0, second_len = 0;
   const size_t available = std::min(received, kAnswerCapacity);
@@ -514,7 +535,7 @@ transaction_outcome run_transaction(uint8_t address, const request_template& t) 
   }
   // A wrong answer may be another request's: the drain counts again before the next one.
   if (!out.ok && port) port->exchanges_in_step = 0;
-  traffic_step(address, t, out, duration_ms, first_used, second_len, received, answer);
+  traffic_step(reg, address, t, out, start, first_used, second_len, received, answer);
   return out;
 }
 
@@ -565,8 +586,8 @@ transaction_outcome device_transaction(uint8_t address, const request_template& 
   transaction_outcome out = run_transaction(address, t);
   if (hooks.apply_pending_hold) hooks.apply_pending_hold();
 
-  const bool single_pending = hooks.single_exchange_pending && hooks.single_exchange_pending();
-  if (address == protocol::kAddressOnPort && !single_pending) {
+  if (address == protocol::kAddressOnPort &&
+      !(hooks.single_exchange_pending && hooks.single_exchange_pending())) {
     if (is_version_read(t.reg) || out.code == kTxPort) {
       if (++st.port_failures > 5) {
         if (hooks.reconnect_main_port) hooks.reconnect_main_port();

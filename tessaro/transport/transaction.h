@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "tessaro/transport/request_template.h"
 
@@ -61,9 +61,11 @@ answer_shape answer_shape_of(const uint8_t* frame, size_t frame_length);
 size_t note_late_answers(const uint8_t* bytes, size_t count);
 
 // Exchanges one frame on the current port. length is the expected answer length on
-// entry and the received length on return.
+// entry and the received length on return; sent_at (when given) gets the time the request
+// was written, and is left alone when it never was.
 int32_t port_exchange(const uint8_t* frame, size_t frame_length, uint8_t* answer,
-                      size_t& length, bool double_answer, bool count_from_header);
+                      size_t& length, bool double_answer, bool count_from_header,
+                      std::chrono::steady_clock::time_point* sent_at = nullptr);
 
 // The whole transaction under transaction_lock, with the version-prefix and
 // reconnect rules for the unit on the port.
@@ -72,13 +74,14 @@ transaction_outcome device_transaction(uint8_t address, const request_template& 
 // Hooks of the port layer, set at start-up by the modules that own them:
 // whether a single exchange is pending, the reconnect of the main port, and whether a
 // down UDP link refused the last request (such a request is neither logged nor counted).
+// Plain functions: every exchange asks some of them.
 struct transaction_hooks {
-  std::function<bool()> single_exchange_pending;
-  std::function<void()> reconnect_main_port;
-  std::function<bool()> udp_link_down_refused;
+  bool (*single_exchange_pending)() = nullptr;
+  void (*reconnect_main_port)() = nullptr;
+  bool (*udp_link_down_refused)() = nullptr;
   // Closes the ports when a hold was asked for while an exchange had them (runs under
   // transaction_lock, between exchanges).
-  std::function<void()> apply_pending_hold;
+  void (*apply_pending_hold)() = nullptr;
   static transaction_hooks& instance();
 };
 
