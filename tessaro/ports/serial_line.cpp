@@ -121,14 +121,13 @@ serial_io_result serial_line::read(uint8_t* buffer, size_t count,
                                    bool (*complete)(const uint8_t*, size_t), size_t at_most,
                                    bool under_way) {
   serial_io_result r;
-  const bool start_given = next_read_start_set_;
-  next_read_start_set_ = false;
+  const auto marked = next_read_start_ns_.exchange(0, std::memory_order_relaxed);
   if (fd_ < 0) {
     r.error = EBADF;
     return r;
   }
   at_most = std::max(at_most, count);
-  const auto start = start_given ? next_read_start_ : clock_type::now();
+  const auto start = marked != 0 ? clock_type::time_point(clock_type::duration(marked)) : clock_type::now();
   const auto total = std::chrono::milliseconds(timeouts_.read_total_ms(count));
   const auto deadline = start + total;
   clock_type::time_point gap_deadline = clock_type::time_point::max();

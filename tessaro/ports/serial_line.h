@@ -3,6 +3,7 @@
 // poll(). Nothing above this file touches termios or file descriptors.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -62,10 +63,11 @@ class serial_line {
                         bool (*complete)(const uint8_t*, size_t) = nullptr, size_t at_most = 0,
                         bool under_way = false);
   // The next read's time-out counts from `start` rather than from when it is called (the
-  // caller read the clock just before); only that read, whatever it does.
+  // caller read the clock just before); only that read, whatever it does. The stream reader
+  // may read the line between a request's write and its answer's read, so the mark is
+  // atomic; a read of the reader that takes it only counts from a moment earlier.
   void next_read_counts_from(std::chrono::steady_clock::time_point start) {
-    next_read_start_ = start;
-    next_read_start_set_ = true;
+    next_read_start_ns_.store(start.time_since_epoch().count() | 1, std::memory_order_relaxed);
   }
   // Blocks until all bytes are written or the write time-out ran out.
   serial_io_result write(const uint8_t* data, size_t length);
@@ -81,8 +83,8 @@ class serial_line {
  private:
   int fd_ = -1;
   serial_timeouts timeouts_{};
-  std::chrono::steady_clock::time_point next_read_start_{};
-  bool next_read_start_set_ = false;
+  // The marked start in the clock's ticks (odd, so that 0 means none), or 0.
+  std::atomic<std::chrono::steady_clock::rep> next_read_start_ns_{0};
 };
 
 }  // namespace tessaro
