@@ -273,7 +273,10 @@ TEST_F(serial_exchange, a_paced_answer_wakes_the_exchange_once_for_its_start_and
     double least_ms;     // an exchange lasts at least this long (its time-out)
   };
   const wake_case cases[] = {
-      {"8 bytes", 115200, 8, devsim::fault::none, 0, kTxOk, 2, 0},
+      // 13 bytes on the wire, about 1.1 ms: two or three of the line's pieces, depending on
+      // where the device's slices fall against the request, and too short a rest to sleep
+      // through; a wake per byte would still show.
+      {"8 bytes", 115200, 8, devsim::fault::none, 0, kTxOk, 3, 0},
       {"48 bytes", 115200, 48, devsim::fault::none, 0, kTxOk, 2, 0},
       {"200 bytes", 115200, 200, devsim::fault::none, 0, kTxOk, 2, 0},
       {"an exception", 115200, 200, devsim::fault::exception, 2, kTxException, 1, 0},
